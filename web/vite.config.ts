@@ -1,0 +1,29 @@
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vitest/config';
+
+const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
+
+export default defineConfig({
+  root: here('.'),
+  base: '/',
+  publicDir: here('public'),
+  resolve: {
+    alias: { '@deployment': here('../config/deployment.json') },
+  },
+  oxc: { jsx: { runtime: 'automatic' } },
+  server: { port: 1420, strictPort: true, fs: { allow: [here('..')] } },
+  build: {
+    outDir: here('../dist'),
+    emptyOutDir: true,
+    // The page's policy admits scripts from the own origin only: nothing may be inlined.
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    target: 'es2022',
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.{ts,tsx}'],
+    setupFiles: [here('vitest.setup.ts')],
+    restoreMocks: true,
+  },
+});
