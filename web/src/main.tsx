@@ -1,5 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import './styles/index.css';
 
 function App() {
   return <main id="app-root">Brindlemoor</main>;
