@@ -25,5 +25,6 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: [here('vitest.setup.ts')],
     restoreMocks: true,
+    unstubGlobals: true,
   },
 });
