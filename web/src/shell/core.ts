@@ -11,8 +11,25 @@ export interface InvokeOptions {
   args?: InvokeArgs;
 }
 
+// Typed arrays may come from another realm (a frame, a test environment), where
+// `instanceof` fails: judge them by their tag instead.
+function isArrayBuffer(value: unknown): value is ArrayBuffer {
+  return Object.prototype.toString.call(value) === '[object ArrayBuffer]';
+}
+
 function isBytes(payload: unknown): payload is InvokeBytes {
-  return payload instanceof Uint8Array || payload instanceof ArrayBuffer;
+  return ArrayBuffer.isView(payload) || isArrayBuffer(payload);
+}
+
+/** The bytes as a Uint8Array of this realm, copied only when they come from another. */
+export function ownBytes(bytes: InvokeBytes | ArrayBufferView): Uint8Array<ArrayBuffer> {
+  if (bytes instanceof Uint8Array && bytes.buffer instanceof ArrayBuffer) return bytes as Uint8Array<ArrayBuffer>;
+  const view = ArrayBuffer.isView(bytes)
+    ? new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength)
+    : new Uint8Array(bytes);
+  const copy = new Uint8Array(view.byteLength);
+  copy.set(view);
+  return copy;
 }
 
 function describe(error: unknown): string {
@@ -35,7 +52,7 @@ export async function invoke<T = unknown>(
   if (isBytes(payload)) {
     headers['Content-Type'] = 'application/octet-stream';
     if (options.args) headers['Brindlemoor-Args'] = encodeURIComponent(JSON.stringify(options.args));
-    body = payload instanceof Uint8Array ? (payload as Uint8Array<ArrayBuffer>) : payload;
+    body = ownBytes(payload);
   } else {
     headers['Content-Type'] = 'application/json';
     body = JSON.stringify(payload);

@@ -1,7 +1,7 @@
 // A fetch carried out by the shell's HTTP client, for addresses the page's own
 // fetch cannot reach from the app origin. The answer is a standard Response
 // whose body is read from the shell chunk by chunk.
-import { invoke, streamFromPull } from './core';
+import { invoke, ownBytes, streamFromPull } from './core';
 
 interface FetchSendAnswer {
   status: number;
@@ -20,12 +20,12 @@ function abortError(): DOMException {
 
 async function bodyBytes(body: BodyInit | null | undefined): Promise<Uint8Array | null> {
   if (body === null || body === undefined) return null;
-  if (typeof body === 'string') return new TextEncoder().encode(body);
-  if (body instanceof Uint8Array) return body;
-  if (body instanceof ArrayBuffer) return new Uint8Array(body);
-  if (ArrayBuffer.isView(body)) return new Uint8Array(body.buffer, body.byteOffset, body.byteLength);
-  if (body instanceof Blob) return new Uint8Array(await body.arrayBuffer());
-  if (body instanceof URLSearchParams) return new TextEncoder().encode(body.toString());
+  if (typeof body === 'string') return ownBytes(new TextEncoder().encode(body));
+  if (body instanceof URLSearchParams) return ownBytes(new TextEncoder().encode(body.toString()));
+  if (body instanceof Blob) return ownBytes(await body.arrayBuffer());
+  if (ArrayBuffer.isView(body) || Object.prototype.toString.call(body) === '[object ArrayBuffer]') {
+    return ownBytes(body as ArrayBuffer | ArrayBufferView);
+  }
   throw new TypeError('this request body kind is not supported by the shell fetch');
 }
 
@@ -76,7 +76,7 @@ export async function fetch(input: string | URL, init: RequestInit = {}): Promis
     body = streamFromPull(async () => {
       if (signal?.aborted) throw abortError();
       const chunk = await invoke<Uint8Array | null>('plugin:http|fetch_read_body', { rid: bodyRid });
-      return chunk instanceof Uint8Array ? chunk : null;
+      return ArrayBuffer.isView(chunk) ? chunk : null;
     }, cancelBody);
     signal?.addEventListener('abort', () => void cancelBody().catch(() => {}), { once: true });
   }

@@ -2,6 +2,7 @@
 // answers `fetch("ipc://localhost/<command>")` as the shell does and delivers
 // events through `window.__BRINDLEMOOR_IPC__.dispatch` with JSON text.
 import { vi } from 'vitest';
+import { ownBytes } from '../core';
 
 export interface ShellCall {
   cmd: string;
@@ -27,8 +28,8 @@ export interface FakeShell {
 const IPC_BASE = 'ipc://localhost/';
 
 function answer(value: unknown): Response {
-  if (value instanceof Uint8Array) {
-    return new Response(value as Uint8Array<ArrayBuffer>, {
+  if (ArrayBuffer.isView(value)) {
+    return new Response(ownBytes(value), {
       status: 200,
       headers: { 'Content-Type': 'application/octet-stream' },
     });

@@ -1,0 +1,4 @@
+declare module '@deployment' {
+  const deployment: unknown;
+  export default deployment;
+}
