@@ -64,13 +64,7 @@ export function startServer({ root, onIpc = () => null }) {
       response.writeHead(404).end();
       return;
     }
-    let exists = false;
-    try {
-      exists = statSync(path).isFile();
-    } catch {
-      exists = false;
-    }
-    if (!exists) path = join(root, 'index.html');
+    if (!statSync(path, { throwIfNoEntry: false })?.isFile()) path = join(root, 'index.html');
     const type = TYPES[extname(path)] ?? 'application/octet-stream';
     const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
     if (type === 'text/html') headers['Content-Security-Policy'] = policy;
