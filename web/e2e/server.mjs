@@ -59,8 +59,13 @@ export function startServer({ root, onIpc = () => null }) {
       });
       return;
     }
-    let path = normalize(join(root, decodeURIComponent(url.pathname)));
-    if (!path.startsWith(root + sep) && path !== root) {
+    let path;
+    try {
+      path = normalize(join(root, decodeURIComponent(url.pathname)));
+    } catch {
+      path = null;
+    }
+    if (path === null || (!path.startsWith(root + sep) && path !== root)) {
       response.writeHead(404).end();
       return;
     }

@@ -213,6 +213,19 @@ describe('inside the shell', () => {
     await expect(response.json()).resolves.toEqual({ data: 1 });
   });
 
+  it('platformFetch: an abort while waiting for the answer cancels the request with the abort error', async () => {
+    shell.handle('plugin:http|fetch', () => 3);
+    shell.handle('plugin:http|fetch_send', () => new Promise(() => {}));
+    shell.handle('plugin:http|fetch_cancel', () => null);
+    const controller = new AbortController();
+    const pending = bridge.platformFetch('http://127.0.0.1:8787/api/users', { signal: controller.signal });
+    await vi.waitFor(() => expect(shell.commands('plugin:http|fetch_send')).toHaveLength(1), { timeout: 1000 });
+    controller.abort();
+    await expect(pending).rejects.toMatchObject({ name: 'AbortError' });
+    await vi.waitFor(() => expect(shell.commands('plugin:http|fetch_cancel')).toHaveLength(1), { timeout: 1000 });
+    expect(shell.commands('plugin:http|fetch_cancel')[0]?.args).toEqual({ rid: 3 });
+  });
+
   it('platformFetch sends a body as bytes and a refused address rejects', async () => {
     shell.handle('plugin:http|fetch', ({ bytes, extra }) => {
       expect(new TextDecoder().decode(bytes!)).toBe('{"a":1}');

@@ -34,7 +34,10 @@ async function invoke(cmd: string, args: Record<string, unknown> = {}): Promise<
 
 export async function platformFetch(url: string | URL, init?: RequestInit): Promise<Response> {
   if (!isDesktop) return globalThis.fetch(url, init);
-  httpModule ??= import('../shell/http');
+  httpModule ??= import('../shell/http').catch((error: unknown) => {
+    httpModule = null; // a failed load is tried again on the next call
+    throw error;
+  });
   return (await httpModule).fetch(url, init);
 }
 

@@ -47,38 +47,54 @@ export async function fetch(input: string | URL, init: RequestInit = {}): Promis
     ? invoke<number>('plugin:http|fetch', bytes, { args: request })
     : invoke<number>('plugin:http|fetch', request));
 
+  // Until the answer's head arrives, an abort cancels the request; afterwards
+  // it cancels the body. Either way the caller sees the abort error.
+  let aborted: (error: DOMException) => void = () => {};
+  const abortedPromise = new Promise<never>((_, reject) => (aborted = reject));
+  abortedPromise.catch(() => {});
+  let bodyRid: number | null = null;
+  const cancelBody = (id: number) => invoke('plugin:http|fetch_cancel_body', { rid: id });
   const onAbort = () => {
-    invoke('plugin:http|fetch_cancel', { rid }).catch(() => {});
+    aborted(abortError());
+    const cancel = bodyRid === null ? invoke('plugin:http|fetch_cancel', { rid }) : cancelBody(bodyRid);
+    cancel.catch(() => {});
   };
   signal?.addEventListener('abort', onAbort, { once: true });
+  const stopWatching = () => signal?.removeEventListener('abort', onAbort);
+
   let answer: FetchSendAnswer;
   try {
-    const sent = invoke<FetchSendAnswer>('plugin:http|fetch_send', { rid });
-    answer = await (signal
-      ? Promise.race([
-          sent,
-          new Promise<never>((_, reject) => {
-            if (signal.aborted) reject(abortError());
-            signal.addEventListener('abort', () => reject(abortError()), { once: true });
-          }),
-        ])
-      : sent);
-  } finally {
-    signal?.removeEventListener('abort', onAbort);
+    answer = await Promise.race([invoke<FetchSendAnswer>('plugin:http|fetch_send', { rid }), abortedPromise]);
+  } catch (error) {
+    stopWatching();
+    throw error;
   }
+  const id = answer.bodyRid;
+  bodyRid = id;
 
-  const bodyRid = answer.bodyRid;
-  const cancelBody = () => invoke('plugin:http|fetch_cancel_body', { rid: bodyRid });
   let body: ReadableStream<Uint8Array> | null = null;
   if (NULL_BODY.has(answer.status)) {
-    cancelBody().catch(() => {});
+    stopWatching();
+    cancelBody(id).catch(() => {});
   } else {
-    body = streamFromPull(async () => {
-      if (signal?.aborted) throw abortError();
-      const chunk = await invoke<Uint8Array | null>('plugin:http|fetch_read_body', { rid: bodyRid });
-      return ArrayBuffer.isView(chunk) ? chunk : null;
-    }, cancelBody);
-    signal?.addEventListener('abort', () => void cancelBody().catch(() => {}), { once: true });
+    body = streamFromPull(
+      async () => {
+        if (signal?.aborted) throw abortError();
+        const chunk = await Promise.race([
+          invoke<Uint8Array | null>('plugin:http|fetch_read_body', { rid: id }),
+          abortedPromise,
+        ]);
+        if (!ArrayBuffer.isView(chunk)) {
+          stopWatching();
+          return null;
+        }
+        return chunk;
+      },
+      () => {
+        stopWatching();
+        return cancelBody(id);
+      },
+    );
   }
 
   const response = new Response(body, {
