@@ -1,17 +1,14 @@
 // Every operation that works differently inside the desktop shell and in an
 // ordinary browser. The shell's script modules are imported on first use, so a
 // browser never loads them.
+import type { OwnCommand, OwnCommandArgs, UnreadGroup } from '../shell/commands';
 import { isShell } from '../shell/detect';
 import type { UnlistenFn } from '../shell/owned';
 import { MIC_SETTINGS_URLS } from './config';
 import { createBadgeLoop, renderTaskbarBadge, toCount } from './taskbar-badge';
 import { safeExternalUrl } from './url-safety';
 
-export interface UnreadGroup {
-  id: number;
-  name: string;
-  unread: number;
-}
+export type { UnreadGroup } from '../shell/commands';
 
 export type NotificationPermissionState = NotificationPermission | 'unsupported' | 'system';
 
@@ -28,7 +25,7 @@ function core() {
   return import('../shell/core');
 }
 
-async function invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+async function invoke<K extends OwnCommand>(cmd: K, args: OwnCommandArgs[K]): Promise<unknown> {
   return (await core()).invoke(cmd, args);
 }
 
@@ -89,7 +86,7 @@ export async function showDesktopNotification(title: string, body: string): Prom
   }
 }
 
-const badgeLoop = createBadgeLoop((n) => renderTaskbarBadge(n, invoke));
+const badgeLoop = createBadgeLoop((n) => renderTaskbarBadge(n, (args) => invoke('set_taskbar_badge', args)));
 
 export async function setTaskbarBadge(count: number): Promise<void> {
   if (!isDesktop || !IS_WINDOWS) return;

@@ -63,7 +63,7 @@ describe('badge drawing', () => {
   it('0 removes the overlay; no drawing context or no encoded image sends nothing', async () => {
     const invoke = vi.fn(async () => null);
     await renderTaskbarBadge(0, invoke);
-    expect(invoke.mock.calls).toEqual([['set_taskbar_badge', { png: null }]]);
+    expect(invoke.mock.calls).toEqual([[{ png: null }]]);
 
     vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
     await renderTaskbarBadge(3, invoke);

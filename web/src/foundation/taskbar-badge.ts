@@ -2,7 +2,9 @@
 // and handed to the shell. Renders are serialised; a count that changes while
 // one is drawn is picked up afterwards, and stale intermediate counts skipped.
 
-export type InvokeFn = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+import type { OwnCommandArgs } from '../shell/commands';
+
+export type SendBadge = (args: OwnCommandArgs['set_taskbar_badge']) => Promise<unknown>;
 
 const SIZE = 32;
 
@@ -32,9 +34,9 @@ function encodePng(canvas: HTMLCanvasElement): Promise<Blob | null> {
 }
 
 /** Draws the badge for `n` and sends it; 0 removes the overlay. */
-export async function renderTaskbarBadge(n: number, invoke: InvokeFn): Promise<void> {
+export async function renderTaskbarBadge(n: number, send: SendBadge): Promise<void> {
   if (n === 0) {
-    await invoke('set_taskbar_badge', { png: null });
+    await send({ png: null });
     return;
   }
   const canvas = document.createElement('canvas');
@@ -55,7 +57,7 @@ export async function renderTaskbarBadge(n: number, invoke: InvokeFn): Promise<v
   const blob = await encodePng(canvas);
   if (!blob) return;
   const png = Array.from(new Uint8Array(await blob.arrayBuffer()));
-  await invoke('set_taskbar_badge', { png });
+  await send({ png });
 }
 
 /** One render at a time, always ending on the last count asked for. */
