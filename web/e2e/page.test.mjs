@@ -83,6 +83,32 @@ describe('the built page', () => {
     await page.close();
   });
 
+  it('text is selectable only where it is meant to be', async () => {
+    const page = await openPage();
+    const selectable = await page.evaluate(() => {
+      const kinds = ['button', 'header', 'div', 'p', 'li', 'h2', 'input', 'span.selectable'];
+      return kinds.map((kind) => {
+        const [tag, className] = kind.split('.');
+        const element = document.createElement(tag);
+        if (className) element.className = className;
+        element.textContent = 'Text';
+        document.body.append(element);
+        return `${kind}:${getComputedStyle(element).userSelect}`;
+      });
+    });
+    assert.deepEqual(selectable, [
+      'button:none',
+      'header:none',
+      'div:none',
+      'p:text',
+      'li:text',
+      'h2:text',
+      'input:text',
+      'span.selectable:text',
+    ]);
+    await page.close();
+  });
+
   it('reduced motion stops the pop animation but keeps the spinner turning', async () => {
     const page = await openPage();
     await page.evaluate(() => {
