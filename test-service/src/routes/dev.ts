@@ -1,0 +1,84 @@
+// Loopback-only tools for tests and for a person at this machine: the mailbox
+// that stands in for sent mail, and fault injection.
+import type { IncomingMessage } from 'node:http';
+import { z } from 'zod';
+import type { ServiceContext } from '../context';
+import { HttpError, notFound } from '../http/errors';
+import { readBody } from '../http/body';
+import { ok, type Reply } from '../http/router';
+import { parseOr422 } from '../http/validate';
+import { objectBody } from './rules';
+
+const faultsSchema = z.object({
+  latency_ms: z.number().int().min(0).max(120_000).optional(),
+  latency_path: z.string().nullable().optional(),
+  status: z
+    .array(
+      z.object({
+        path: z.string().min(1),
+        method: z.enum(['GET', 'POST', 'PATCH', 'PUT', 'DELETE']).nullable().optional(),
+        status: z.number().int().min(100).max(599),
+        times: z.number().int().positive().nullable().optional(),
+      }),
+    )
+    .optional(),
+  upload_bytes_per_second: z.number().int().positive().nullable().optional(),
+});
+
+export async function handleDev(ctx: ServiceContext, req: IncomingMessage, path: string, query: URLSearchParams): Promise<Reply> {
+  const method = req.method ?? 'GET';
+  const body = async () => {
+    const raw = await readBody(req, 64 * 1024);
+    try {
+      return raw.length > 0 ? JSON.parse(raw.toString('utf8')) : {};
+    } catch {
+      throw new HttpError(400, 'The request body is not valid JSON.');
+    }
+  };
+
+  if (path === 'mailbox' && method === 'GET') {
+    const address = query.get('email') ?? '';
+    const mail = ctx.auth.lastMail(address);
+    if (!mail) throw notFound('Mail');
+    return ok(mail);
+  }
+
+  if (path === 'faults') {
+    if (method === 'GET') return ok(describeFaults(ctx));
+    if (method === 'DELETE') {
+      ctx.faults.reset();
+      return ok(describeFaults(ctx));
+    }
+    if (method === 'PUT') {
+      const wanted = parseOr422(faultsSchema, objectBody(await body()));
+      ctx.faults.reset();
+      ctx.faults.latencyMs = wanted.latency_ms ?? 0;
+      ctx.faults.latencyPath = wanted.latency_path ?? null;
+      ctx.faults.uploadBytesPerSecond = wanted.upload_bytes_per_second ?? null;
+      ctx.faults.statusRules = (wanted.status ?? []).map((rule) => ({
+        path: rule.path.replace(/^\/+/, ''),
+        method: rule.method ?? null,
+        status: rule.status,
+        remaining: rule.times ?? null,
+      }));
+      return ok(describeFaults(ctx));
+    }
+  }
+
+  if (path === 'realtime/drop' && method === 'POST') {
+    const { refuse_ms } = parseOr422(z.object({ refuse_ms: z.number().int().min(0).max(600_000).optional() }), objectBody(await body()));
+    return ok({ dropped: ctx.realtime.dropAll(refuse_ms ?? 0) });
+  }
+
+  throw notFound('Tool');
+}
+
+function describeFaults(ctx: ServiceContext) {
+  const { faults } = ctx;
+  return {
+    latency_ms: faults.latencyMs,
+    latency_path: faults.latencyPath,
+    status: faults.statusRules.map((rule) => ({ path: rule.path, method: rule.method, status: rule.status, remaining: rule.remaining })),
+    upload_bytes_per_second: faults.uploadBytesPerSecond,
+  };
+}
