@@ -312,7 +312,7 @@ function seedDefault(ctx: ServiceContext): void {
   const unreadBy: Record<number, number> = { 1: 3, 2: 180, 3: 0, 6: 1, 7: 37, 8: 5 };
   for (const group of groups.values()) {
     if (!group.member_ids.has(member.id)) continue;
-    const fromOthers = group.messages.filter((m) => m.user_id !== member.id);
+    const fromOthers = group.messages.filter((m) => m.user_id !== member.id && !m.is_deleted);
     const unread = unreadBy[group.id] ?? 0;
     const firstUnread = fromOthers[fromOthers.length - unread];
     const state = store.membership(member.id, group.id);
@@ -358,6 +358,7 @@ function seedDefault(ctx: ServiceContext): void {
   for (const [postId, hoursAgo] of [[2, 3], [9, 20], [15, 50]] as const) store.saves.set(`${member.id}:${postId}`, iso(hoursAgo * 60 * MINUTE));
 
   // Comments: three pages of threads on the busy post, a few on others.
+  const regulars = everyone.filter((id) => id !== DEFAULT_SEED.blockedUserId);
   let commentId = 1;
   const addComment = (postId: number, userId: number, content: string, parentId: number | null, minutesAgo: number) => {
     const at = iso(minutesAgo * MINUTE);
@@ -365,15 +366,15 @@ function seedDefault(ctx: ServiceContext): void {
     return commentId++;
   };
   for (let i = 0; i < 40; i++) {
-    const top = addComment(DEFAULT_SEED.busyPostId, pick(everyone), `Comment ${i + 1}: ${pick(CHAT_LINES)}`, null, 600 - i * 10);
+    const top = addComment(DEFAULT_SEED.busyPostId, pick(regulars), `Comment ${i + 1}: ${pick(CHAT_LINES)}`, null, 600 - i * 10);
     if (i % 5 === 0) {
-      addComment(DEFAULT_SEED.busyPostId, pick(everyone), 'Agreed, well said.', top, 595 - i * 10);
+      addComment(DEFAULT_SEED.busyPostId, pick(regulars), 'Agreed, well said.', top, 595 - i * 10);
       addComment(DEFAULT_SEED.busyPostId, member.id, `Thanks @[2:Bea Okafor]!`, top, 594 - i * 10);
     }
   }
   for (const post of posts.slice(1, 12)) {
-    const top = addComment(post.id, pick(everyone), pick(CHAT_LINES), null, 300);
-    addComment(post.id, pick(everyone), 'Replying to this one.', top, 290);
+    const top = addComment(post.id, pick(regulars), pick(CHAT_LINES), null, 300);
+    addComment(post.id, pick(regulars), 'Replying to this one.', top, 290);
   }
   addComment(4, DEFAULT_SEED.blockedUserId, 'A comment from a member you blocked.', null, 100);
   store.reserveId('comment', commentId);
