@@ -342,7 +342,7 @@ function seedDefault(ctx: ServiceContext): void {
         id: id * 10 + k,
         post_id: id,
         order: photos - 1 - k,
-        path: image(`seed/posts/${id}-${k}.png`, 800, 600, id + k),
+        path: image(`seed/posts/${id}-${k}.png`, 480, 360, id + k),
       })),
       like_user_ids: new Set(everyone.filter(() => rand() < 0.3)),
       created_at: iso(i * 7 * 60 * MINUTE + 30 * MINUTE),
@@ -423,7 +423,7 @@ function seedDefault(ctx: ServiceContext): void {
       type,
       type_label: typeLabel,
       category_labels: i % 3 === 0 ? ['Networking', 'Food'] : ['Learning'],
-      image_url: `${ctx.root}storage/${image(`seed/events/${i + 1}.png`, 600, 338, i)}`,
+      image_url: `${ctx.root}storage/${image(`seed/events/${i + 1}.png`, 320, 180, i)}`,
       start_date: i === 13 ? null : date,
       start_time: '18:30',
       end_date: i === 13 ? null : date,
@@ -458,7 +458,7 @@ function seedDefault(ctx: ServiceContext): void {
   ];
   partnerNames.forEach((companyName, i) => {
     const logo = image(`seed/partners/${i + 1}.png`, 128, 128, i);
-    const attachments = i % 3 === 0 ? [image(`seed/partners/${i + 1}-brochure.png`, 600, 800, i + 1)] : [];
+    const attachments = i % 3 === 0 ? [image(`seed/partners/${i + 1}-brochure.png`, 300, 400, i + 1)] : [];
     if (i % 5 === 0) {
       const path = `seed/partners/${i + 1}-terms.txt`;
       storage.put(path, { bytes: Buffer.from(`Member offer terms for ${companyName}.\n`), contentType: 'text/plain; charset=utf-8', ownerId: null });
