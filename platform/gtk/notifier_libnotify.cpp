@@ -1,0 +1,130 @@
+// Desktop notifications through libnotify. Its calls block on D-Bus, so they all run on
+// one worker thread of the notifier's own; the main thread only hands notifications over.
+#include <libnotify/notify.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/notifier.hpp"
+#include "platform/main_thread.hpp"
+
+namespace platform::gtk {
+namespace {
+
+constexpr int CALL_TIMEOUT_MS = 1000;
+
+class LibnotifyNotifier final : public Notifier {
+ public:
+  LibnotifyNotifier(std::string app_name, std::function<void()> on_activated)
+      : app_name_(std::move(app_name)), on_activated_(std::move(on_activated)), worker_([this] { run(); }) {}
+
+  // Notifications already handed over are still sent before the worker ends.
+  ~LibnotifyNotifier() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+  }
+
+  LibnotifyNotifier(const LibnotifyNotifier&) = delete;
+  LibnotifyNotifier& operator=(const LibnotifyNotifier&) = delete;
+
+  void show(const Notification& notification) override {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(notification);
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      Notification next;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        next = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      send(next);
+    }
+  }
+
+  void send(const Notification& notification) {
+    if (!notify_is_initted() && !notify_init(app_name_.c_str())) return;
+    NotifyNotification* raw = notify_notification_new(notification.title.c_str(), notification.body.c_str(),
+                                                      notification.icon ? notification.icon->c_str() : nullptr);
+    GObjectPtr<NotifyNotification> sent(raw);
+    if (on_activated_) {
+      notify_notification_add_action(raw, "default", "Open", &LibnotifyNotifier::on_action,
+                                     new std::function<void()>(on_activated_),
+                                     [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      // An action is only delivered while its notification object lives, so it lives
+      // until the server reports the notification closed (on the main thread).
+      g_signal_connect(raw, "closed", G_CALLBACK(+[](NotifyNotification* closed, gpointer) { g_object_unref(closed); }),
+                       nullptr);
+    }
+    GError* raw_error = nullptr;
+    const bool shown = notify_notification_show(raw, &raw_error);
+    GErrorPtr error(raw_error);  // a notice that cannot be shown is dropped without a word
+    if (on_activated_ && shown) (void)sent.release();
+  }
+
+  static void on_action(NotifyNotification*, char*, gpointer data) {
+    post_to_main(*static_cast<std::function<void()>*>(data));
+  }
+
+  std::string app_name_;
+  std::function<void()> on_activated_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Notification> queue_;
+  bool stopping_ = false;
+  std::thread worker_;  // last: starts once everything it uses exists
+};
+
+}  // namespace
+
+std::unique_ptr<Notifier> make_notifier(std::string app_name, std::function<void()> on_activated) {
+  return std::make_unique<LibnotifyNotifier>(std::move(app_name), std::move(on_activated));
+}
+
+bool notification_server_available() {
+  GError* raw_error = nullptr;
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+  GErrorPtr error(raw_error);
+  if (!bus) return false;
+  auto ask = [&](const char* method, const GVariantType* reply_type, GVariant* arguments) {
+    return g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", method, arguments, reply_type, G_DBUS_CALL_FLAGS_NONE,
+                                       CALL_TIMEOUT_MS, nullptr, nullptr);
+  };
+  constexpr const char* NAME = "org.freedesktop.Notifications";
+  gboolean owned = FALSE;
+  if (GVariant* reply = ask("NameHasOwner", G_VARIANT_TYPE("(b)"), g_variant_new("(s)", NAME))) {
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+  }
+  if (owned) return true;
+  bool available = false;
+  // A server that the bus starts on the first call is as good as a running one.
+  if (GVariant* activatable = ask("ListActivatableNames", G_VARIANT_TYPE("(as)"), nullptr)) {
+    GVariantIter* names = nullptr;
+    g_variant_get(activatable, "(as)", &names);
+    const gchar* name = nullptr;
+    while (!available && g_variant_iter_next(names, "&s", &name)) available = g_str_equal(name, NAME);
+    g_variant_iter_free(names);
+    g_variant_unref(activatable);
+  }
+  return available;
+}
+
+}  // namespace platform::gtk
