@@ -1,0 +1,20 @@
+#include "platform/services/basic_service.hpp"
+
+namespace platform {
+namespace {
+
+class BasicService final : public Service {
+ public:
+  explicit BasicService(std::string name) : name_(std::move(name)) {}
+  std::string_view name() const override { return name_; }
+  Result<void> start(ServiceHost&) override { return success(); }
+
+ private:
+  std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_basic_service(std::string name) { return std::make_unique<BasicService>(std::move(name)); }
+
+}  // namespace platform

@@ -1,0 +1,198 @@
+"""Drives the real program under Xvfb for the desktop tests.
+
+Every test gets a fresh home (configuration, data and runtime folders), starts the
+program itself or through WebKitWebDriver, and talks only to loopback. Every wait
+has a time-out.
+"""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+PROGRAM = os.environ.get("BRINDLEMOOR_PROGRAM", "")
+IDENTIFIER = "app.brindlemoor.desktop"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(predicate, timeout=15.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+class Home:
+    """A private home for one run of the program (or several, to test what persists)."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="bm-home-")
+        self.config = os.path.join(self.root, "config")
+        self.data = os.path.join(self.root, "data")
+        self.cache = os.path.join(self.root, "cache")
+        self.runtime = os.path.join(self.root, "runtime")
+        for d in (self.config, self.data, self.cache, self.runtime):
+            os.makedirs(d, mode=0o700)
+
+    @property
+    def app_dir(self):
+        return os.path.join(self.config, IDENTIFIER)
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.update(
+            HOME=self.root,
+            XDG_CONFIG_HOME=self.config,
+            XDG_DATA_HOME=self.data,
+            XDG_CACHE_HOME=self.cache,
+            XDG_RUNTIME_DIR=self.runtime,
+            # Software rendering keeps Xvfb runs alike on every machine.
+            WEBKIT_DISABLE_COMPOSITING_MODE="1",
+            LIBGL_ALWAYS_SOFTWARE="1",
+        )
+        env.update(extra)
+        return env
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class WebDriverError(Exception):
+    pass
+
+
+class Session:
+    """A minimal W3C WebDriver client for WebKitWebDriver driving our own program."""
+
+    def __init__(self, home, args=(), timeout=30.0):
+        self.home = home
+        self.port = free_port()
+        self.driver = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.port}"],
+            env=home.env(),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        self.base = f"http://127.0.0.1:{self.port}"
+        wait_for(self._driver_ready, timeout=10, what="the web driver")
+        caps = {
+            "capabilities": {
+                "alwaysMatch": {
+                    "webkitgtk:browserOptions": {"binary": PROGRAM, "args": ["--automation", *args]},
+                }
+            }
+        }
+        try:
+            answer = self._call("POST", "/session", caps, timeout=timeout)
+        except Exception:
+            self._stop_driver()
+            raise
+        self.id = answer["sessionId"]
+
+    def _driver_ready(self):
+        try:
+            with urllib.request.urlopen(self.base + "/status", timeout=1) as r:
+                return json.load(r)["value"].get("ready", True)
+        except (OSError, ValueError, KeyError):
+            return False
+
+    def _call(self, method, path, body=None, timeout=20.0):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(self.base + path, data=data, method=method)
+        request.add_header("Content-Type", "application/json")
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as r:
+                return json.load(r)["value"]
+        except urllib.error.HTTPError as e:
+            raise WebDriverError(e.read().decode(errors="replace")) from None
+
+    def execute(self, script, *args):
+        return self._call("POST", f"/session/{self.id}/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args):
+        return self._call("POST", f"/session/{self.id}/execute/async", {"script": script, "args": list(args)})
+
+    def url(self):
+        return self._call("GET", f"/session/{self.id}/url")
+
+    def navigate(self, url):
+        return self._call("POST", f"/session/{self.id}/url", {"url": url})
+
+    def window_rect(self):
+        return self._call("GET", f"/session/{self.id}/window/rect")
+
+    def set_window_rect(self, **rect):
+        return self._call("POST", f"/session/{self.id}/window/rect", rect)
+
+    def wait_script(self, script, timeout=15.0, what=None):
+        return wait_for(lambda: self.execute(script), timeout=timeout, what=what or script)
+
+    def close(self):
+        try:
+            self._call("DELETE", f"/session/{self.id}", timeout=10)
+        except Exception:
+            pass
+        self._stop_driver()
+
+    def _stop_driver(self):
+        self.driver.terminate()
+        try:
+            self.driver.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
+            self.driver.wait(timeout=5)
+
+
+def start_program(home, *args, env=None, stderr=subprocess.PIPE):
+    return subprocess.Popen(
+        [PROGRAM, *args],
+        env=home.env(**(env or {})),
+        stdout=subprocess.DEVNULL,
+        stderr=stderr,
+    )
+
+
+def stop(process, timeout=5.0):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(timeout=timeout)
+
+
+def mapped_windows(pid):
+    """The program's windows that the X server shows (a hidden window is unmapped)."""
+    found = subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "Brindlemoor"],
+        capture_output=True, text=True, timeout=10,
+    )
+    return [w for w in found.stdout.split() if w]
+
+
+class DesktopTestCase(unittest.TestCase):
+    def setUp(self):
+        if not PROGRAM or not os.access(PROGRAM, os.X_OK):
+            self.fail("BRINDLEMOOR_PROGRAM must name the built program")
+        self.home = Home()
+        self.addCleanup(self.home.cleanup)
+
+    def session(self, *args):
+        s = Session(self.home, args)
+        self.addCleanup(s.close)
+        return s

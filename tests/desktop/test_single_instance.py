@@ -1,0 +1,61 @@
+"""One running copy per user, and what a second start hands over."""
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from harness import DesktopTestCase, PROGRAM, start_program, stop, wait_for
+
+
+def visible_windows():
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Brindlemoor$"],
+                           capture_output=True, text=True, timeout=10)
+    return [w for w in found.stdout.split() if w]
+
+
+class SingleInstance(DesktopTestCase):
+    def start_primary(self, *args):
+        primary = start_program(self.home, *args, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, primary)
+        sock = os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock")
+        wait_for(lambda: os.path.exists(sock), what="the running copy's socket")
+        wait_for(lambda: visible_windows(), what="the running copy's window")
+        return primary
+
+    def test_a_second_start_exits_0_at_once_and_brings_the_window_back(self):
+        primary = self.start_primary()
+        # Hide the window as closing to the tray would.
+        for w in visible_windows():
+            subprocess.run(["xdotool", "windowunmap", w], timeout=10, check=True)
+        wait_for(lambda: not visible_windows(), what="the window to hide")
+        began = time.monotonic()
+        second = subprocess.run([PROGRAM, "brindlemoor://chat/42"], env=self.home.env(),
+                                capture_output=True, timeout=10)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertLess(time.monotonic() - began, 1.0)
+        wait_for(lambda: visible_windows(), what="the window shown again")
+        self.assertIsNone(primary.poll())
+
+    def test_eight_starts_at_once_make_one_running_copy(self):
+        starts = [start_program(self.home, stderr=subprocess.DEVNULL) for _ in range(8)]
+        for p in starts:
+            self.addCleanup(stop, p)
+        wait_for(lambda: sum(p.poll() is not None for p in starts) == 7, timeout=20,
+                 what="seven copies to hand over and end")
+        self.assertEqual([p.returncode for p in starts if p.poll() is not None], [0] * 7)
+        running = [p for p in starts if p.poll() is None]
+        self.assertEqual(len(running), 1)
+
+    def test_after_the_running_copy_is_killed_the_next_start_runs(self):
+        primary = self.start_primary()
+        primary.send_signal(signal.SIGKILL)
+        primary.wait(timeout=10)
+        wait_for(lambda: not visible_windows(), what="the killed copy's window to go")
+        successor = self.start_primary()
+        time.sleep(0.5)
+        self.assertIsNone(successor.poll(), "the new start became the running copy")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,66 @@
+#include "manifest/url_scope.hpp"
+
+#include <gtest/gtest.h>
+
+namespace manifest {
+namespace {
+
+std::vector<UrlPattern> patterns(std::initializer_list<const char*> texts) {
+  std::vector<UrlPattern> out;
+  for (const char* t : texts) out.push_back(*UrlPattern::parse(t));
+  return out;
+}
+
+TEST(UrlScope, WebRequestTable) {
+  const auto scope = patterns({"https://api.example.app", "https://*.example.app", "http://localhost:*",
+                               "http://127.0.0.1:*"});
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"https://api.example.app", true},
+      {"https://api.example.app/", true},
+      {"https://api.example.app/api/groups?page=2#x", true},
+      {"https://API.Example.App/api", true},
+      {"https://api.example.app./api", true},
+      {"https://api.example.app:443/api", true},
+      {"https://cdn.example.app/a.png", true},
+      {"https://example.app/", false},  // the subdomain pattern wants a subdomain
+      {"https://api.example.app:8443/api", false},
+      {"https://api.example.app@evil.example/", false},
+      {"https://evil.example/api.example.app", false},
+      {"https://api.example.app.evil.example/", false},
+      {"https://evilexample.app/", false},
+      {"https://api%2eexample.app/", false},
+      {"https://api.example.app\\@evil.example/", false},
+      {"http://api.example.app/", false},
+      {"http://localhost:8787/api", true},
+      {"http://localhost/", true},
+      {"http://127.0.0.1:1/x", true},
+      {"https://localhost:8787/", false},
+      {"https://127.0.0.1:8787/", false},
+      {"http://localhost.evil.example/", false},
+      {"http://127.0.0.1.evil.example/", false},
+      {"http://[::1]:8787/", false},
+      {"ftp://localhost/", false},
+      {"not a url", false},
+      {"", false},
+  };
+  for (const auto& [address, allowed] : cases) EXPECT_EQ(scope_allows(scope, address), allowed) << address;
+}
+
+TEST(UrlScope, OpaqueAndGlobalPatterns) {
+  const auto settings = patterns({"x-apple.systempreferences:*", "ms-settings:privacy-microphone"});
+  EXPECT_TRUE(scope_allows(settings, "ms-settings:privacy-microphone"));
+  EXPECT_FALSE(scope_allows(settings, "ms-settings:privacy-webcam"));
+  EXPECT_FALSE(scope_allows(settings, "ms-settings:privacy-microphone/../x"));
+  EXPECT_TRUE(scope_allows(settings, "x-apple.systempreferences:com.apple.preference.security"));
+
+  const auto global = patterns({"mailto:*", "tel:*", "http://*", "https://*"});
+  EXPECT_TRUE(scope_allows(global, "mailto:help@example.app"));
+  EXPECT_TRUE(scope_allows(global, "tel:+441234567"));
+  EXPECT_TRUE(scope_allows(global, "https://anything.example/path"));
+  EXPECT_FALSE(scope_allows(global, "file:///etc/passwd"));
+  EXPECT_FALSE(scope_allows(global, "javascript:alert(1)"));
+  EXPECT_FALSE(scope_allows(global, "https://example.com:8443/"));
+}
+
+}  // namespace
+}  // namespace manifest
