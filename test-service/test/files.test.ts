@@ -59,7 +59,7 @@ describe('presigned uploads', () => {
     clock += 16 * 60 * 1000;
     const late = await put(presigned_url, 'x');
     expect(late.status).toBe(403);
-    expect((await late.json()).message).toMatch(/expired/);
+    expect(((await late.json()) as { message: string }).message).toMatch(/expired/);
   });
 
   it.each([
@@ -74,7 +74,7 @@ describe('presigned uploads', () => {
     const answer = await put(presigned_url, Buffer.alloc(size));
     expect(answer.status).toBe(status);
     if (status === 413) {
-      expect((await answer.json()).message).toMatch(/too large: this kind of file may be at most \d+ MiB/);
+      expect(((await answer.json()) as { message: string }).message).toMatch(/too large: this kind of file may be at most \d+ MiB/);
       expect((await fetch(`${c.root}storage/${file_path}`)).status).toBe(404);
     }
   });
@@ -108,7 +108,7 @@ describe('update files', () => {
     await writeFile(join(dir, 'brindlemoor-0.6.0.AppImage'), build);
     await writeFile(join(dir, 'latest.json'), JSON.stringify({ version: '0.6.0', url: `${c.root}desktop/brindlemoor-0.6.0.AppImage`, signature }));
 
-    const manifest = await (await fetch(`${c.root}desktop/latest.json`)).json();
+    const manifest = (await (await fetch(`${c.root}desktop/latest.json`)).json()) as { url: string; signature: string };
     const artifact = Buffer.from(await (await fetch(manifest.url)).arrayBuffer());
     expect(verify(null, artifact, publicKey, Buffer.from(manifest.signature, 'base64'))).toBe(true);
     expect((await fetch(`${c.root}desktop/..%2Fpasswd`)).status).toBe(404);
