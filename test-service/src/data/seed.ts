@@ -145,7 +145,7 @@ function seedDefault(ctx: ServiceContext): void {
   const member = store.users.get(DEFAULT_SEED.memberId)!;
 
   // Groups. The member belongs to every group but the board room.
-  const groupSpecs: Array<{ id: number; name: string; description: string; messages: number; locked?: boolean; members: number[] }> = [
+  const groupPlans: Array<{ id: number; name: string; description: string; messages: number; locked?: boolean; members: number[] }> = [
     { id: 1, name: 'Welcome', description: 'Say hello and meet the community.', messages: 40, members: everyone },
     { id: 2, name: "Founders' circle", description: 'For founders, by founders.', messages: 400, members: everyone },
     { id: 3, name: 'Events & meetups', description: 'Plans, tickets and lifts.', messages: 30, members: everyone },
@@ -156,15 +156,15 @@ function seedDefault(ctx: ServiceContext): void {
     { id: 8, name: "Partners' desk", description: 'Ask our partners anything.', messages: 60, members: everyone },
   ];
   const groups = new Map<number, GroupRow>();
-  for (const spec of groupSpecs) {
+  for (const plan of groupPlans) {
     const group: GroupRow = {
-      id: spec.id,
-      name: spec.name,
-      description: spec.description,
-      locked: spec.locked ?? false,
-      order: spec.id === 6 ? 0 : spec.id,
-      icon_path: image(`seed/groups/${spec.id}.png`, 64, 64, spec.id + 2),
-      member_ids: new Set(spec.members),
+      id: plan.id,
+      name: plan.name,
+      description: plan.description,
+      locked: plan.locked ?? false,
+      order: plan.id === 6 ? 0 : plan.id,
+      icon_path: image(`seed/groups/${plan.id}.png`, 64, 64, plan.id + 2),
+      member_ids: new Set(plan.members),
       messages: [],
       created_at: iso(300 * DAY),
       updated_at: iso(300 * DAY),
@@ -205,12 +205,12 @@ function seedDefault(ctx: ServiceContext): void {
   });
 
   let nextMessageId = 1;
-  for (const spec of groupSpecs) {
-    const group = groups.get(spec.id)!;
-    const senders = spec.members;
-    const span = spec.id === DEFAULT_SEED.bigGroupId ? 30 * DAY : 10 * DAY;
-    for (let i = 0; i < spec.messages; i++) {
-      const at = span - (i * span) / Math.max(1, spec.messages) ;
+  for (const plan of groupPlans) {
+    const group = groups.get(plan.id)!;
+    const senders = plan.members;
+    const span = plan.id === DEFAULT_SEED.bigGroupId ? 30 * DAY : 10 * DAY;
+    for (let i = 0; i < plan.messages; i++) {
+      const at = span - (i * span) / Math.max(1, plan.messages) ;
       const sender = pick(senders);
       const message = base(group, nextMessageId++, sender, Math.round(at));
       message.content = pick(CHAT_LINES);
@@ -220,7 +220,7 @@ function seedDefault(ctx: ServiceContext): void {
       }
       store.addMessage(message);
       // A gap in the ids, as a message removed by moderation leaves.
-      if (spec.id === DEFAULT_SEED.bigGroupId && i === 2500) nextMessageId += 1;
+      if (plan.id === DEFAULT_SEED.bigGroupId && i === 2500) nextMessageId += 1;
     }
     group.updated_at = group.messages[group.messages.length - 1]?.created_at ?? group.updated_at;
   }
