@@ -6,6 +6,7 @@ const S = DEFAULT_SEED;
 let c: TestClient;
 let token: string;
 let photoPath: string;
+let receipts: number[] = [];
 
 async function upload(client: TestClient, bearer: string, name: string, bytes: Buffer, type = 'image/png'): Promise<string> {
   const presigned = await client.call('POST', 'api/generate-presigned-url', { token: bearer, body: { file_name: name } });
@@ -92,7 +93,7 @@ interface Row {
   name: string;
   method: string;
   path: string | (() => Promise<string>);
-  body?: unknown;
+  body?: unknown | (() => Promise<unknown>);
   query?: Record<string, string | number>;
   status?: number;
   check?: (answer: Answer) => void | Promise<void>;
@@ -114,9 +115,8 @@ const HAPPY: Row[] = [
     name: 'profile photo from an upload',
     method: 'PATCH',
     path: 'api/users',
-    body: {},
-    check: async () => {
-      const answer = await c.call('PATCH', 'api/users', { token, body: { profile_image: photoPath } });
+    body: async () => ({ profile_image: photoPath }),
+    check: (answer) => {
       expect(answer.body.data.user.profile_image).toBe(photoPath);
       expect(answer.body.data.user.profile_image_url).toBe(`${c.root}storage/${photoPath}`);
     },
@@ -217,16 +217,17 @@ const HAPPY: Row[] = [
     name: 'read receipts',
     method: 'POST',
     path: 'api/chat-groups/7/messages/read',
-    body: {},
-    check: async () => {
+    body: async () => {
       const page = await c.call('GET', 'api/chat-groups/7/messages', { token, query: { limit: 5 } });
-      const unread = page.body.data.filter((m: { is_read: boolean | null }) => m.is_read === false).map((m: { id: number }) => m.id);
-      expect(unread.length).toBeGreaterThan(0);
-      expect((await c.call('POST', 'api/chat-groups/7/messages/read', { token, body: { message_ids: unread } })).status).toBe(200);
-      const again = await c.call('GET', 'api/chat-groups/7/messages', { token, query: { limit: 5 } });
-      expect(again.body.data.filter((m: { id: number }) => unread.includes(m.id)).every((m: { is_read: boolean; read_at: string }) => m.is_read && m.read_at)).toBe(true);
+      receipts = page.body.data.filter((m: { is_read: boolean | null }) => m.is_read === false).map((m: { id: number }) => m.id);
+      expect(receipts.length).toBeGreaterThan(0);
+      return { message_ids: receipts };
     },
-    status: 422,
+    check: async () => {
+      const again = await c.call('GET', 'api/chat-groups/7/messages', { token, query: { limit: 5 } });
+      const read = again.body.data.filter((m: { id: number }) => receipts.includes(m.id));
+      expect(read.every((m: { is_read: boolean; read_at: string }) => m.is_read && m.read_at)).toBe(true);
+    },
   },
   { name: 'group read', method: 'POST', path: 'api/chat-groups/8/read', check: async () => expect((await c.call('GET', 'api/chat-groups/8', { token })).body.data.unread_count).toBe(0) },
   { name: 'notification level', method: 'PATCH', path: 'api/chat-groups/7/notification-level', body: { level: 'mentions' }, check: async () => expect((await c.call('GET', 'api/chat-groups/7', { token })).body.data.notification_level).toBe('mentions') },
@@ -239,11 +240,9 @@ const HAPPY: Row[] = [
     name: 'new post with a photo, edited, deleted',
     method: 'POST',
     path: 'api/posts',
-    body: {},
-    status: 422,
-    check: async () => {
-      const made = await c.call('POST', 'api/posts', { token, body: { content: ' New here ', post_category_id: 1, images: [photoPath] } });
-      expect(made.status).toBe(201);
+    body: async () => ({ content: ' New here ', post_category_id: 1, images: [photoPath] }),
+    status: 201,
+    check: async (made) => {
       expect(made.body.data).toMatchObject({ content: 'New here', category: { id: 1, name: 'Introductions' }, images: [{ order: 0, image_path_url: `${c.root}storage/${photoPath}` }] });
       const id = made.body.data.id;
       const edited = await c.call('PATCH', `api/posts/${id}`, { token, body: { content: 'Edited', removed_images: [made.body.data.images[0].id], post_category_id: null } });
@@ -305,8 +304,8 @@ function lastMessageId(groupId: number): number {
 describe('happy paths', () => {
   it.each(HAPPY.map((row) => [row.name, row] as const))('%s', async (_name, row) => {
     const path = typeof row.path === 'function' ? await row.path() : row.path;
-    const answer = await c.call(row.method, path, { token, body: row.body, query: row.query });
-    // Rows whose first call is a deliberate refusal carry on in `check`.
+    const body = typeof row.body === 'function' ? await (row.body as () => Promise<unknown>)() : row.body;
+    const answer = await c.call(row.method, path, { token, body, query: row.query });
     expect(answer.status).toBe(row.status ?? 200);
     if (answer.status < 300) {
       expect(answer.body.success).toBe(true);
@@ -452,5 +451,23 @@ describe('each member sees and changes only what is theirs', () => {
     expect((await c.call('GET', 'api/chat-groups/2', { token: other })).body.data.unread_count).not.toBe(
       (await c.call('GET', 'api/chat-groups/2', { token })).body.data.unread_count,
     );
+  });
+});
+
+describe('pages in a browser', () => {
+  it.each([
+    ['http://127.0.0.1:1420', 'http://127.0.0.1:1420'],
+    ['http://localhost:4173', 'http://localhost:4173'],
+    ['https://attacker.example', null],
+  ])('a request from %s may be read: %s', async (origin, allowed) => {
+    const preflight = await fetch(new URL('api/users', c.root), {
+      method: 'OPTIONS',
+      headers: { Origin: origin, 'Access-Control-Request-Method': 'PATCH', 'Access-Control-Request-Headers': 'authorization,x-socket-id' },
+    });
+    expect(preflight.status).toBe(204);
+    expect(preflight.headers.get('access-control-allow-origin')).toBe(allowed);
+    expect(preflight.headers.get('access-control-allow-headers')).toContain('X-Socket-ID');
+    const answer = await c.call('GET', 'api/users', { token, headers: { Origin: origin } });
+    expect(answer.headers.get('access-control-allow-origin')).toBe(allowed);
   });
 });
