@@ -1,5 +1,6 @@
 #pragma once
-// The program's whole build-time configuration, assembled once at start-up.
+// The program's whole build-time configuration, assembled once at start-up and read by
+// the shell for the rest of the run. Every value is a constant of the program.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,7 +11,9 @@
 
 #include "manifest/asset_table.hpp"
 #include "manifest/capability.hpp"
+#include "manifest/content_security_policy.hpp"
 #include "manifest/rgba_image.hpp"
+#include "manifest/semver.hpp"
 
 namespace manifest {
 
@@ -19,8 +22,14 @@ struct Color {
   friend bool operator==(const Color&, const Color&) = default;
 };
 
-// The window "main". Values the program relies on are listed even where they equal
-// the shell's defaults.
+// The page's background before it paints, and the light appearance's colour.
+inline constexpr Color LIGHT_BACKGROUND{251, 248, 243, 255};
+
+enum class Theme { Light, Dark };
+enum class TitleBarStyle { Visible, Transparent, Overlay };
+
+// The window "main". Values the program relies on are spelled out even where they equal
+// the shell's defaults. Sizes are logical pixels.
 struct WindowSettings {
   std::string label = "main";
   bool create = true;
@@ -29,33 +38,50 @@ struct WindowSettings {
   int width = 1200, height = 800;
   std::optional<int> min_width = 900, min_height = 600;
   std::optional<int> max_width, max_height;
+  std::optional<int> x, y;
   bool center = true;
-  bool visible = false;
+  bool visible = false;  // the setup step decides when the window shows
   bool decorations = true;
   bool resizable = true, maximizable = true, minimizable = true, closable = true;
   bool focus = true, focusable = true;
   bool shadow = true;
-  bool fullscreen = false, maximized = false, transparent = false, always_on_top = false;
-  bool skip_taskbar = false;
-  bool drag_drop_enabled = true;
-  bool zoom_hotkeys_enabled = true;
+  bool fullscreen = false, maximized = false, transparent = false;
+  bool always_on_top = false, always_on_bottom = false, visible_on_all_workspaces = false;
+  bool content_protected = false, skip_taskbar = false;
+  bool drag_drop_enabled = true;     // the shell handles files dropped on the window itself
+  bool zoom_hotkeys_enabled = true;  // the web view's own zoom keys work
   bool browser_extensions_enabled = false;
   bool use_https_scheme = false;
-  bool incognito = false;
+  bool incognito = false;  // stored data (local storage, IndexedDB) is kept between runs
   bool javascript_disabled = false;
-  Color background_color{251, 248, 243, 255};
-  std::optional<std::string> theme;  // none: follow the system
+  bool allow_link_preview = true;
+  bool general_autofill_enabled = true;
+  Color background_color = LIGHT_BACKGROUND;
+  std::optional<Theme> theme;  // none: the window follows the system
   bool hidden_title = true;
-  std::string title_bar_style = "overlay";
+  TitleBarStyle title_bar_style = TitleBarStyle::Overlay;
 };
 
-struct SemVer {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  std::string pre_release, build;
-  friend bool operator==(const SemVer&, const SemVer&) = default;
+struct BuildSettings {
+  std::string dev_url = "http://localhost:1420/";  // the web UI's development server
+  std::string frontend_dist = "../dist";           // relative to the manifest's folder
 };
-// "1.2.3", "1.2.3-beta.1", "1.2.3+build": nothing for anything else.
-std::optional<SemVer> parse_semver(std::string_view text);
+
+struct BundleSettings {
+  std::vector<std::string> icons;
+};
+
+struct AppConfig {
+  std::string product_name = "Brindlemoor";
+  std::string version = "0.5.1";
+  std::string identifier = "app.brindlemoor.desktop";  // names the per-user application directory
+  std::vector<WindowSettings> windows;
+  BuildSettings build;
+  BundleSettings bundle;
+};
+
+// The settings handed to the shell's services, by service name.
+using PluginSettings = std::map<std::string, nlohmann::json, std::less<>>;
 
 struct AppIdentity {
   std::string name;
@@ -65,35 +91,22 @@ struct AppIdentity {
   std::string package_name;
 };
 
-struct Configuration {
-  std::string product_name = "Brindlemoor";
-  std::string version = "0.5.1";
-  std::string identifier = "app.brindlemoor.desktop";
-  std::vector<WindowSettings> windows;
-  std::string content_security_policy;
-  std::string dev_url = "http://localhost:1420/";
-  std::string frontend_dist = "../dist";
-  std::vector<std::string> bundle_icons;
-};
-
 struct AppManifest {
-  Configuration config;
+  AppConfig config;
+  // The policy the page is served with: the production text, widened by the origins of
+  // a loopback deployment.
+  std::string content_security_policy;
+  PluginSettings plugins;
   std::optional<RgbaImage> default_window_icon;
   AppIdentity identity;
   AssetTable assets;
-  // The settings handed to the services, by service name.
-  std::map<std::string, nlohmann::json, std::less<>> plugins;
-  ResolvedCapability capability;
-  // The policy the page is served with (the production text, plus the loopback origins
-  // of a loopback deployment).
-  std::string content_security_policy;
+  ResolvedCapability capability;  // which service commands the page may call
 };
 
-// The production policy, byte for byte.
-const std::string& production_content_security_policy();
-// The production policy with extra origins added to connect-src, img-src and media-src.
-std::string policy_with_origins(const std::string& policy, const std::vector<std::string>& origins);
+// The window icon's largest accepted side; a larger picture leaves the window without one.
+inline constexpr std::uint32_t MAX_WINDOW_ICON_SIDE = 512;
 
+// Called once, on the manifest thread; `assets` is taken over unchanged.
 AppManifest build_app_manifest(AssetTable assets);
 
 }  // namespace manifest

@@ -22,17 +22,17 @@ std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::
   std::size_t available_in = stream.size();
   std::size_t produced = 0;
   for (;;) {
-    // Decode straight into the result, growing it as the stream asks for room.
-    if (out.size() == produced) {
-      if (produced >= limit) return std::nullopt;
-      out.resize(std::min(limit, std::max<std::size_t>(produced * 2, 64 * 1024)));
-    }
+    // Decode straight into the result; it grows only when the stream asks for room.
     std::uint8_t* next_out = out.data() + produced;
     std::size_t available_out = out.size() - produced;
     const auto result =
         BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
     produced = out.size() - available_out;
-    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
+    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+      if (out.size() >= limit) return std::nullopt;
+      out.resize(std::min(limit, std::max<std::size_t>(out.size() * 2, 64 * 1024)));
+      continue;
+    }
     if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0) return std::nullopt;
     out.resize(produced);
     return out;

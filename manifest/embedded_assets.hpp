@@ -1,5 +1,6 @@
 #pragma once
-// The table of the built web UI, generated from dist/ at build time.
+// The table of the built web UI, generated from it at build time (target
+// bm_embedded_assets).
 #include "manifest/asset_table.hpp"
 
 namespace manifest {

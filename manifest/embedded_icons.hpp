@@ -1,5 +1,6 @@
 #pragma once
-// Pictures stored in the program: the tray image and the window icon, as PNG bytes.
+// Pictures stored in the program, as PNG bytes: the notification-area image (44 x 44
+// RGBA) and the window's default icon.
 #include <cstdint>
 #include <span>
 

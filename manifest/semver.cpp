@@ -1,5 +1,6 @@
 #include "manifest/semver.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace manifest {
