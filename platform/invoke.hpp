@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "manifest/capability.hpp"
+
 namespace platform {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -22,6 +24,8 @@ struct InvokeRequest {
   std::variant<nlohmann::json, Bytes> payload;
   // Named values sent beside a bytes payload.
   nlohmann::json extra = nlohmann::json::object();
+  // For service commands: the scopes of the capability entries that allowed the call.
+  manifest::ServiceCommandGrants grants;
 };
 
 // Answers one call exactly once; later answers are dropped. May be moved to a worker

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
       : builder_(std::move(builder)), manifest_(std::move(manifest)), args_(std::move(args)) {
     automation_ = has_arg(args_, "--automation");
     trace_load_ = std::getenv("BRINDLEMOOR_TRACE_LOAD") != nullptr;
+    register_event_commands();
   }
 
   Result<void> start_services() {
@@ -287,8 +289,57 @@ class GtkApp final : public App, public ServiceHost, public Application {
     _exit(code);
   }
 
-  // The capability grants no service command yet, so every one is refused.
-  bool service_call_allowed(const InvokeRequest&) const { return false; }
+  // The page's side of events: listeners are kept per web view, so an event goes only
+  // where a listener waits and a view that goes away takes its listeners with it.
+  void register_event_commands() {
+    const auto event_name = [](const InvokeRequest& call) -> std::optional<std::string> {
+      const auto* args = std::get_if<nlohmann::json>(&call.payload);
+      if (args == nullptr || !args->is_object()) return std::nullopt;
+      auto it = args->find("event");
+      if (it == args->end() || !it->is_string() || !is_valid_event_name(it->get<std::string>())) return std::nullopt;
+      return it->get<std::string>();
+    };
+    register_command("plugin:event|listen", [this, event_name](App&, const InvokeRequest& call, const Responder& r) {
+      auto event = event_name(call);
+      Window* window = get_window(call.window_label);
+      if (!event || window == nullptr) {
+        r->reject("invalid event name");
+        return true;
+      }
+      const auto target = reinterpret_cast<std::uintptr_t>(static_cast<GtkShellWindow*>(window)->web_view());
+      r->resolve(events_.listen(target, *event));
+      return true;
+    });
+    register_command("plugin:event|unlisten", [this, event_name](App&, const InvokeRequest& call, const Responder& r) {
+      auto event = event_name(call);
+      Window* window = get_window(call.window_label);
+      const auto& args = std::get<nlohmann::json>(call.payload);
+      auto id = args.find("eventId");
+      if (!event || window == nullptr || id == args.end() || !id->is_number_unsigned()) {
+        r->reject("invalid listener");
+        return true;
+      }
+      const auto target = reinterpret_cast<std::uintptr_t>(static_cast<GtkShellWindow*>(window)->web_view());
+      events_.unlisten(target, *event, id->get<std::uint32_t>());
+      r->resolve(nullptr);
+      return true;
+    });
+    const auto emit_command = [this, event_name](App&, const InvokeRequest& call, const Responder& r) {
+      auto event = event_name(call);
+      if (!event) {
+        r->reject("invalid event name");
+        return true;
+      }
+      const auto& args = std::get<nlohmann::json>(call.payload);
+      auto payload = args.find("payload");
+      (void)emit(*event, payload == args.end() ? nlohmann::json(nullptr) : *payload);
+      r->resolve(nullptr);
+      return true;
+    };
+    register_command("plugin:event|emit", emit_command);
+    // One page in one window: every target is that page.
+    register_command("plugin:event|emit_to", emit_command);
+  }
 
   WebKitWebView* view_for(std::uintptr_t target) {
     for (auto& [label, window] : windows_) {
@@ -318,12 +369,16 @@ class GtkApp final : public App, public ServiceHost, public Application {
   void dispatch_call(WebKitWebView* view, InvokeRequest call, Responder responder) {
     call.window_label = label_of(view);
     if (call.command.rfind("plugin:", 0) == 0) {
-      auto it = service_commands_.find(call.command);
-      if (it == service_commands_.end() || !service_call_allowed(call)) {
+      auto grants = manifest_.capability.check(call.command, call.window_label, call.origin);
+      if (!grants) {
         responder->reject("Command " + call.command + " not allowed by ACL");
         return;
       }
-      it->second(*this, call, responder);
+      call.grants = std::move(*grants);
+      auto it = service_commands_.find(call.command);
+      if (it == service_commands_.end() || !it->second(*this, call, responder)) {
+        responder->reject("Command " + call.command + " not found");
+      }
       return;
     }
     if (call.origin != APP_ORIGIN) {

@@ -138,6 +138,10 @@ class Session:
     def set_window_rect(self, **rect):
         return self._call("POST", f"/session/{self.id}/window/rect", rect)
 
+    def screenshot_png(self):
+        import base64
+        return base64.b64decode(self._call("GET", f"/session/{self.id}/screenshot"))
+
     def wait_script(self, script, timeout=15.0, what=None):
         return wait_for(lambda: self.execute(script), timeout=timeout, what=what or script)
 

@@ -40,7 +40,9 @@ class Commands : public ::testing::Test {
     auto answer = std::make_shared<Answer>();
     handled = invoke_handler(app, request, answer);
     if (answer->error) return *answer->error;
-    if (handled) EXPECT_TRUE(answer->value && answer->value->is_null());
+    if (handled) {
+      EXPECT_TRUE(answer->value && answer->value->is_null());
+    }
     return "";
   }
 

@@ -1,0 +1,196 @@
+"""The shell as a member meets it: hidden start, tray, close to tray, quit, commands
+from the page, links handed over by a second start, the stored appearance."""
+import json
+import os
+import subprocess
+import time
+import unittest
+
+from dbus_tray import Watcher, pump_until, session_bus, wait_for_item
+from harness import DesktopTestCase, PROGRAM, start_program, stop, wait_for
+from test_single_instance import visible_windows
+
+X11_CLOSE = os.environ.get("BRINDLEMOOR_X11_CLOSE", "")
+BOOTED = "return document.documentElement.dataset.booted === '1'"
+NOTIFICATIONS = "org.freedesktop.Notifications"
+MOCK = "org.freedesktop.DBus.Mock"
+
+# Calls a command through the page's own channel and answers {value} or {error}.
+INVOKE = """
+const [command, args] = arguments;
+const done = arguments[arguments.length - 1];
+fetch('ipc://localhost/' + encodeURIComponent(command), {
+  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args)})
+  .then(r => r.text().then(t => done(r.ok ? {value: JSON.parse(t)} : {error: t})),
+        e => done({error: 'fetch failed: ' + e}));
+"""
+
+# Registers a listener for `event` through the channel and records what arrives.
+LISTEN = """
+const [event] = arguments;
+const done = arguments[arguments.length - 1];
+window.__received = window.__received || [];
+Object.defineProperty(window, '__BRINDLEMOOR_IPC__', {configurable: true, value: {
+  dispatch(message) { window.__received.push(JSON.parse(message)); }}});
+fetch('ipc://localhost/' + encodeURIComponent('plugin:event|listen'), {
+  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({event})})
+  .then(r => r.text()).then(t => done(t), e => done('error ' + e));
+"""
+
+
+class Tray(DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        self.bus = session_bus()
+        self.watcher = Watcher(self.bus)
+        self.addCleanup(self.watcher.stop)
+        self.watcher.register_host()
+
+    def invoke(self, session, command, args):
+        return session.execute_async(INVOKE, command, args)
+
+    def test_hidden_start_with_a_tray_stays_unmapped(self):
+        program = start_program(self.home, "--hidden", stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, program)
+        item = wait_for_item(self.watcher)
+        self.assertEqual(item.tooltip_title(), "Brindlemoor")
+        time.sleep(1.0)
+        self.assertEqual(visible_windows(), [])
+        item.activate()
+        wait_for(visible_windows, what="a left click to show the window")
+
+    def test_the_menu_reads_as_built_and_quit_ends_with_0(self):
+        program = start_program(self.home, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, program)
+        item = wait_for_item(self.watcher)
+        menu = item.menu()
+        self.assertEqual(menu.entries(), ["Open Brindlemoor", None, "Pause alerts for 1 hour",
+                                          "Pause alerts for 8 hours", None, "Quit Brindlemoor"])
+        menu.click_text("Quit Brindlemoor")
+        self.assertEqual(program.wait(timeout=10), 0)
+
+    def test_the_page_drives_the_tray_and_hears_its_clicks(self):
+        s = self.session()
+        s.wait_script(BOOTED, what="the page")
+        item = wait_for_item(self.watcher)
+        self.assertTrue(s.execute_async(LISTEN, "open-chat").isdigit())
+        answer = self.invoke(s, "sync_tray", {"count": 5, "paused": True,
+                                              "groups": [{"id": -42, "name": "Book_Club [EU]", "unread": 5}]})
+        self.assertEqual(answer, {"value": None})
+        pump_until(lambda: item.tooltip_title() == "Brindlemoor \u2014 5 unread, alerts paused",
+                   what="the new tooltip")
+        menu = item.menu()
+        pump_until(lambda: "Book_Club [EU] (5)" in menu.entries(), what="the new menu")
+        self.assertEqual(menu.entries(), ["Open Brindlemoor", None, "Book_Club [EU] (5)", None, "Resume alerts",
+                                          None, "Quit Brindlemoor"])
+        menu.click_text("Book_Club [EU] (5)")
+        received = s.wait_script("return window.__received.length ? window.__received : null",
+                                 what="open-chat on the page")
+        self.assertEqual([(m["event"], m["payload"]) for m in received], [("open-chat", -42)])
+
+        refused = self.invoke(s, "plugin:dialog|open", {})
+        self.assertEqual(refused, {"error": "Command plugin:dialog|open not allowed by ACL"})
+        bad = self.invoke(s, "sync_tray", {"count": -1, "groups": []})
+        self.assertTrue(bad["error"].startswith("invalid args `count` for command `sync_tray`: "), bad)
+        self.assertEqual(self.invoke(s, "Sync_tray", {}), {"error": "Command Sync_tray not found"})
+
+    def test_quit_app_ends_the_program_with_0_even_with_sends_pending(self):
+        s = self.session()
+        s.wait_script(BOOTED, what="the page")
+        self.assertEqual(self.invoke(s, "set_sends_pending", {"pending": True}), {"value": None})
+        pid = int(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Brindlemoor$",
+                                  "getwindowpid"], capture_output=True, text=True, timeout=10).stdout.split()[0])
+        # The program ends before it could answer, so the call is not awaited.
+        s.execute("setTimeout(() => fetch('ipc://localhost/quit_app', {method: 'POST', body: '{}'}), 200);")
+        wait_for(lambda: not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().split()[2] == "Z",
+                 what="the program to end")
+
+
+class CloseToTray(DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        self.bus = session_bus()
+        self.watcher = Watcher(self.bus)
+        self.addCleanup(self.watcher.stop)
+        self.watcher.register_host()
+        self.server = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, self.server)
+        from dbus_tray import call, name_has_owner
+        self.call = call
+        pump_until(lambda: name_has_owner(self.bus, NOTIFICATIONS), what="the notification server")
+
+    def notices(self):
+        calls = self.call(self.bus, NOTIFICATIONS, "/org/freedesktop/Notifications", MOCK, "GetCalls")[0]
+        return [(args[3], args[4]) for _, method, args in calls if method == "Notify"]
+
+    def close_window(self):
+        window = wait_for(visible_windows, what="the window")[0]
+        subprocess.run([X11_CLOSE, window], check=True, timeout=10)
+        wait_for(lambda: not visible_windows(), what="the window to hide")
+
+    def test_first_close_hides_with_one_notice_the_second_without(self):
+        program = start_program(self.home, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, program)
+        item = wait_for_item(self.watcher)
+        self.close_window()
+        pump_until(lambda: self.notices(), what="the notice")
+        self.assertEqual(self.notices(), [("Brindlemoor is still running",
+                                           "Chat alerts keep coming. Find it in the system tray, or quit from there.")])
+        marker = os.path.join(self.home.app_dir, "background-hint-shown")
+        self.assertEqual(open(marker, "rb").read(), b"1")
+        item.activate()
+        wait_for(visible_windows, what="the window back")
+        self.close_window()
+        time.sleep(0.5)
+        self.assertEqual(len(self.notices()), 1)
+        self.assertIsNone(program.poll(), "closing hid the window; the program runs on")
+
+
+class WithoutTray(DesktopTestCase):
+    def test_hidden_start_without_a_tray_shows_the_window_and_close_quits(self):
+        program = start_program(self.home, "--hidden")
+        self.addCleanup(stop, program)
+        wait_for(visible_windows, what="the window")
+        window = visible_windows()[0]
+        subprocess.run([X11_CLOSE, window], check=True, timeout=10)
+        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertIn(b"tray icon unavailable, close will quit instead: ", program.stderr.read())
+
+    def test_a_second_start_delivers_its_link_to_the_page(self):
+        s = self.session()
+        s.wait_script(BOOTED, what="the page")
+        self.assertTrue(s.execute_async(LISTEN, "deep-link://new-url").isdigit())
+        second = subprocess.run([PROGRAM, "brindlemoor://chat/42?message=7"], env=self.home.env(),
+                                capture_output=True, timeout=10)
+        self.assertEqual(second.returncode, 0)
+        received = s.wait_script("return window.__received.length ? window.__received : null",
+                                 what="the link on the page")
+        self.assertEqual(received[0]["payload"], ["brindlemoor://chat/42?message=7"])
+        answer = s.execute_async(INVOKE, "plugin:deep-link|get_current", {})
+        self.assertEqual(answer, {"value": ["brindlemoor://chat/42?message=7"]})
+
+    def test_a_dark_appearance_file_darkens_the_window_before_the_page_paints(self):
+        os.makedirs(self.home.app_dir, exist_ok=True)
+        with open(os.path.join(self.home.app_dir, "appearance"), "w") as f:
+            f.write("dark")
+        s = self.session()
+        s.wait_script(BOOTED, what="the page")
+        # A blank page paints nothing of its own: what shows is the web view's background.
+        s.navigate("about:blank")
+        window = wait_for(visible_windows, what="the window")[0]
+        time.sleep(0.5)
+        shot = subprocess.run(["import", "-window", window, "png:-"], capture_output=True, timeout=20).stdout
+        self.assertEqual(pixel_at(shot, 20, 20), (0x14, 0x13, 0x12))
+
+
+def pixel_at(png_bytes, x, y):
+    """The colour of one pixel of a PNG, read with ImageMagick."""
+    out = subprocess.run(["convert", "png:-", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                         input=png_bytes, capture_output=True, timeout=10).stdout.decode()
+    hexcolour = out.strip().splitlines()[-1].split("#")[1][:6]
+    return tuple(int(hexcolour[i:i + 2], 16) for i in (0, 2, 4))
+
+
+if __name__ == "__main__":
+    unittest.main()
