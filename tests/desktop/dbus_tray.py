@@ -70,7 +70,16 @@ class Watcher:
         self.host_owner = Gio.bus_own_name_on_connection(
             self.bus, name, Gio.BusNameOwnerFlags.NONE, lambda *_: acquired.append(True), None)
         pump_until(lambda: acquired, what="the host name")
-        call(self.bus, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierHost", (name,), "(s)")
+        # The watcher takes its bus name a moment before its object answers.
+        def registered():
+            try:
+                call(self.bus, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierHost", (name,), "(s)")
+                return True
+            except GLib.Error as error:
+                if "UnknownObject" not in str(error) and "UnknownMethod" not in str(error):
+                    raise
+                return False
+        pump_until(registered, what="the watcher to take the host")
         pump_until(lambda: self.host_registered(), what="the watcher to list the host")
 
     def host_registered(self):

@@ -43,6 +43,25 @@ class FirstStart(DesktopTestCase):
         )
         self.assertEqual(script_ok, "text/javascript")
 
+    def test_fonts_and_pictures_load_from_the_table_within_the_policy(self):
+        s = self.session()
+        s.wait_script(BOOTED, what="the page")
+        result = s.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "const violations = [];"
+            "document.addEventListener('securitypolicyviolation', e => violations.push(e.violatedDirective));"
+            "const picture = src => new Promise(ok => { const i = new Image();"
+            "  i.onload = () => ok(i.naturalWidth); i.onerror = () => ok(0); i.src = src; });"
+            "Promise.all(['400', '500', '600', '700'].map(w => document.fonts.load(w + ' 16px Inter')"
+            "    .then(faces => faces.length)))"
+            "  .then(fonts => Promise.all([picture('/icon.png'), picture('/crown.svg')])"
+            "  .then(pictures => setTimeout(() => done({fonts, pictures, violations}), 200)));"
+        )
+        self.assertEqual(result["fonts"], [1, 1, 1, 1], "each Inter weight loads")
+        self.assertEqual(result["pictures"][0], 1024)
+        self.assertGreater(result["pictures"][1], 0)
+        self.assertEqual(result["violations"], [])
+
     def test_an_inline_script_does_not_run_while_the_pages_scripts_do(self):
         s = self.session()
         s.wait_script(BOOTED, what="the page's own script")
