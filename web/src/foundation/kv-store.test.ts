@@ -1,0 +1,57 @@
+import { IDBFactory } from 'fake-indexeddb';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+type Store = typeof import('./kv-store')['kvStore'];
+
+/** A fresh page: its own database factory and a module that has not opened anything yet. */
+async function freshStore(factory: IDBFactory | null = new IDBFactory()): Promise<Store> {
+  vi.stubGlobal('indexedDB', factory ?? undefined);
+  vi.resetModules();
+  return (await import('./kv-store')).kvStore;
+}
+
+describe('kvStore', () => {
+  let kv: Store;
+  beforeEach(async () => {
+    kv = await freshStore();
+  });
+
+  it('stores, reads and deletes values under text keys', async () => {
+    expect(await kv.get('outbox:ann@example.com')).toBeUndefined();
+    await expect(kv.set('outbox:ann@example.com', [{ id: 'a', sent: null }])).resolves.toBe(true);
+    expect(await kv.get('outbox:ann@example.com')).toEqual([{ id: 'a', sent: null }]);
+    await expect(kv.del('outbox:ann@example.com')).resolves.toBe(true);
+    expect(await kv.get('outbox:ann@example.com')).toBeUndefined();
+  });
+
+  it('a value that cannot be stored is reported as not written, and the old value stays', async () => {
+    await kv.set('post-photos:ann@example.com', 'before');
+    await expect(kv.set('post-photos:ann@example.com', { render: () => 1 })).resolves.toBe(false);
+    expect(await kv.get('post-photos:ann@example.com')).toBe('before');
+  });
+
+  it('a database that cannot be opened gives undefined and false', async () => {
+    const factory = new IDBFactory();
+    // A newer copy of the program left the database at a later version: opening version 1 fails.
+    await new Promise((resolve) => {
+      const request = factory.open('brindlemoor', 2);
+      request.onsuccess = () => {
+        request.result.close();
+        resolve(null);
+      };
+    });
+    const failing = await freshStore(factory);
+    expect(await failing.get('k')).toBeUndefined();
+    expect(await failing.set('k', 1)).toBe(false);
+    expect(await failing.del('k')).toBe(false);
+  });
+
+  it('without IndexedDB at all nothing rejects', async () => {
+    const missing = await freshStore(null);
+    await expect(Promise.all([missing.get('k'), missing.set('k', 1), missing.del('k')])).resolves.toEqual([
+      undefined,
+      false,
+      false,
+    ]);
+  });
+});
