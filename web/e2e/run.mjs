@@ -30,4 +30,4 @@ const fixture = join(web, 'e2e/.out/index.html');
 if (!existsSync(fixture) || statSync(fixture).mtimeMs < Math.max(sources, newest(join(web, 'e2e/fixtures')))) {
   run('npx', ['vite', 'build', '--config', 'e2e/vite.config.ts']);
 }
-run(process.execPath, ['--test', '--test-timeout=60000', '--test-concurrency=1', 'e2e/page.test.mjs']);
+run(process.execPath, ['--test', '--test-timeout=60000', '--test-concurrency=1', 'e2e/page.test.mjs', 'e2e/foundation.test.mjs']);

@@ -31,20 +31,25 @@ function filesUnder(root, dir = root) {
   });
 }
 
-export function policyFor(root) {
+/** The policy with the scripts' hashes, and any loopback origins a local deployment adds to connect-src. */
+export function policyFor(root, connect = []) {
   const hashes = filesUnder(root)
     .filter((path) => /\.m?js$/.test(path))
     .map((path) => `'sha256-${createHash('sha256').update(readFileSync(path)).digest('base64')}'`)
     .sort();
-  return POLICY.replace("script-src 'self'", ["script-src 'self'", ...hashes].join(' '));
+  return POLICY.replace("script-src 'self'", ["script-src 'self'", ...hashes].join(' ')).replace(
+    "connect-src 'self'",
+    ["connect-src 'self'", ...connect].join(' '),
+  );
 }
 
 /**
  * Starts the server on a free loopback port. `onIpc(command, body)` answers a
- * channel call with a JSON value (default null).
+ * channel call with a JSON value (default null); `connect` lists loopback
+ * origins the page may also reach (a local service).
  */
-export function startServer({ root, onIpc = () => null }) {
-  const policy = policyFor(root);
+export function startServer({ root, onIpc = () => null, connect = [] }) {
+  const policy = policyFor(root, connect);
   const server = createServer((request, response) => {
     const url = new URL(request.url ?? '/', 'http://127.0.0.1');
     if (request.method === 'POST' && url.pathname.startsWith('/ipc/')) {

@@ -10,12 +10,24 @@ export default defineConfig({
   base: '/',
   publicDir: false,
   resolve: { alias: { '@deployment': here('../../config/deployment.json') } },
+  oxc: { jsx: { runtime: 'automatic' } },
   build: {
     outDir: here('.out'),
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
     target: 'es2022',
+    rolldownOptions: {
+      input: {
+        index: here('fixtures/index.html'),
+        upload: here('fixtures/upload.html'),
+        cache: here('fixtures/cache.html'),
+      },
+      // The query library marks its hooks "use client", which means nothing in a page bundle.
+      onLog(level, log, handler) {
+        if (log.code !== 'MODULE_LEVEL_DIRECTIVE') handler(level, log);
+      },
+    },
   },
   logLevel: 'warn',
 });

@@ -3,6 +3,10 @@
 // optional fields carry junk that must not fail a whole record.
 import { z } from 'zod';
 
+// The page's policy forbids eval: without this, the validator probes for it
+// with `new Function` on its first parse, which the page reports as a violation.
+z.config({ jitless: true });
+
 /** A number after standard numeric conversion; must be finite; absent fails. */
 export const idSchema = z.coerce.number();
 
