@@ -14,6 +14,7 @@
 #include "platform/builder.hpp"
 #include "platform/services/basic_service.hpp"
 #include "platform/services/deep_link.hpp"
+#include "platform/services/http.hpp"
 #include "platform/services/single_instance.hpp"
 #include "platform/services/window_state.hpp"
 #include "src/close_to_tray.hpp"
@@ -69,7 +70,7 @@ void run(std::vector<std::string> args) {
   platform::Builder builder;
   builder.plugin(platform::make_single_instance_service(second_instance_callback))
       .plugin(std::make_unique<platform::DeepLinkService>())
-      .plugin(platform::make_basic_service("http"))
+      .plugin(platform::make_http_service())
       .plugin(platform::make_basic_service("opener"))
       .plugin(platform::make_basic_service("notification"))
       .plugin(platform::make_window_state_service({WINDOW_STATE_FLAGS, ".window-state.json"}))
