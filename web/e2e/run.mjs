@@ -27,7 +27,8 @@ const sources = Math.max(
 const page = join(web, '../dist/index.html');
 if (!existsSync(page) || statSync(page).mtimeMs < sources) run('npm', ['run', 'build']);
 const fixture = join(web, 'e2e/.out/index.html');
-if (!existsSync(fixture) || statSync(fixture).mtimeMs < Math.max(sources, newest(join(web, 'e2e/fixtures')))) {
+const fixtureSources = Math.max(sources, newest(join(web, 'e2e/fixtures')), newest(join(web, 'e2e/vite.config.ts')));
+if (!existsSync(fixture) || statSync(fixture).mtimeMs < fixtureSources) {
   run('npx', ['vite', 'build', '--config', 'e2e/vite.config.ts']);
 }
 run(process.execPath, ['--test', '--test-timeout=60000', '--test-concurrency=1', 'e2e/page.test.mjs', 'e2e/foundation.test.mjs']);

@@ -31,7 +31,19 @@ describe('moderation calls against the service', () => {
     for (const { key } of REPORT_REASONS) {
       await submitReport({ content_type: 'post', content_id: 3, reason: key, description: 'Looks wrong' });
     }
-    await submitReport({ content_type: 'user', content_id: 2, reason: 'spam' });
+    const bodies: unknown[] = [];
+    const realFetch = globalThis.fetch;
+    vi.stubGlobal('fetch', (url: string, init?: RequestInit) => {
+      bodies.push(JSON.parse(String(init?.body)));
+      return realFetch(url, init);
+    });
+    await submitReport({ content_type: 'user', content_id: 2, reason: 'spam', description: '   ' });
+    await submitReport({ content_type: 'post_comment', content_id: 3, reason: 'other', description: '  Rude reply \n' });
+    expect(bodies).toEqual([
+      { content_type: 'user', content_id: 2, reason: 'spam' },
+      { content_type: 'post_comment', content_id: 3, reason: 'other', description: 'Rude reply' },
+    ]);
+    vi.unstubAllGlobals();
     expect(await refusal(submitReport({ content_type: 'chat_message', content_id: 999_999, reason: 'spam' }))).toEqual([
       422,
       'The reported content does not exist.',

@@ -29,7 +29,9 @@ export interface ReportRequest {
 }
 
 export async function submitReport(request: ReportRequest): Promise<void> {
-  await api.post('api/moderation/reports', request);
+  const { description, ...rest } = request;
+  const text = description?.trim() ?? '';
+  await api.post('api/moderation/reports', text === '' ? rest : { ...rest, description: text });
 }
 
 export async function hidePost(postId: number): Promise<void> {
