@@ -26,5 +26,8 @@ export default defineConfig({
     setupFiles: [here('vitest.setup.ts')],
     restoreMocks: true,
     unstubGlobals: true,
+    // Some files start the local service and talk to it; a loaded two-core machine is slower.
+    testTimeout: 15_000,
+    hookTimeout: 30_000,
   },
 });
