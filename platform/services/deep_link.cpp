@@ -38,6 +38,13 @@ bool is_clean_address(std::string_view address) {
 
 std::string handler_file_name(const std::string& scheme) { return scheme + "-handler.desktop"; }
 
+// Every start registers the scheme again; a file that already says the same is left alone,
+// so a normal start writes nothing.
+Result<void> write_if_changed(const std::filesystem::path& path, const std::string& text) {
+  if (auto current = read_file(path, MAX_MIMEAPPS_BYTES); current && *current == text) return success();
+  return write_file_atomically(path, text);
+}
+
 }  // namespace
 
 std::optional<std::string> link_from_arguments(const std::vector<std::string>& args,
@@ -91,7 +98,7 @@ Result<void> DeepLinkService::register_scheme(const std::string& scheme) {
   if (!data || !config) return failure("no data folder for this user");
   const auto apps = *data / "applications";
   if (auto made = create_private_dirs(apps); !made) return made;
-  if (auto written = write_file_atomically(apps / handler_file_name(scheme), *entry); !written) return written;
+  if (auto written = write_if_changed(apps / handler_file_name(scheme), *entry); !written) return written;
   if (auto made = create_private_dirs(*config); !made) return made;
   const auto mimeapps = *config / "mimeapps.list";
   std::string existing;
@@ -102,8 +109,9 @@ Result<void> DeepLinkService::register_scheme(const std::string& scheme) {
     if (!text) return text.error();
     existing = std::move(*text);
   }
-  return write_file_atomically(
-      mimeapps, set_default_application(existing, "x-scheme-handler/" + scheme, handler_file_name(scheme)));
+  const std::string wanted = set_default_application(existing, "x-scheme-handler/" + scheme, handler_file_name(scheme));
+  if (wanted == existing) return success();
+  return write_file_atomically(mimeapps, wanted);
 }
 
 void DeepLinkService::handle_cli_arguments(App& app, const std::vector<std::string>& args) {
