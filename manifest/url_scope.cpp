@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <memory>
 
@@ -77,16 +78,16 @@ std::optional<ParsedAddress> parse_address(std::string_view address) {
   if (parsed.host.empty() || parsed.host.back() == '.') return std::nullopt;
   parsed.port = default_port(parsed.scheme);
   if (auto port = part(url.get(), CURLUPART_PORT)) {
-    try {
-      const unsigned long value = std::stoul(*port);
-      if (value > 65535) return std::nullopt;
-      parsed.port = static_cast<unsigned>(value);
-    } catch (...) {
-      return std::nullopt;
-    }
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(port->data(), port->data() + port->size(), value);
+    if (ec != std::errc() || end != port->data() + port->size() || value > 65535) return std::nullopt;
+    parsed.port = value;
   }
-  parsed.path = part(url.get(), CURLUPART_PATH).value_or("/");
-  if (parsed.path.empty()) parsed.path = "/";
+  if (auto path = part(url.get(), CURLUPART_PATH); path && !path->empty()) {
+    parsed.path = std::move(*path);
+  } else {
+    parsed.path.assign(1, '/');
+  }
   return parsed;
 }
 
