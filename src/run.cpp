@@ -15,6 +15,8 @@
 #include "platform/services/basic_service.hpp"
 #include "platform/services/deep_link.hpp"
 #include "platform/services/http.hpp"
+#include "platform/services/notification.hpp"
+#include "platform/services/opener.hpp"
 #include "platform/services/single_instance.hpp"
 #include "platform/services/window_state.hpp"
 #include "src/close_to_tray.hpp"
@@ -71,8 +73,8 @@ void run(std::vector<std::string> args) {
   builder.plugin(platform::make_single_instance_service(second_instance_callback))
       .plugin(std::make_unique<platform::DeepLinkService>())
       .plugin(platform::make_http_service())
-      .plugin(platform::make_basic_service("opener"))
-      .plugin(platform::make_basic_service("notification"))
+      .plugin(platform::make_opener_service())
+      .plugin(platform::make_notification_service())
       .plugin(platform::make_window_state_service({WINDOW_STATE_FLAGS, ".window-state.json"}))
       .plugin(platform::make_basic_service("autostart"))
       .plugin(platform::make_basic_service("updater"))

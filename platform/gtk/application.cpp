@@ -19,8 +19,11 @@
 #include "platform/gtk/notifier.hpp"
 #include "platform/gtk/tray.hpp"
 #include "platform/gtk/schemes.hpp"
+#include "platform/gtk/window_commands.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/paths.hpp"
+#include "platform/services/app_commands.hpp"
+#include "platform/services/webview_commands.hpp"
 
 namespace platform {
 namespace gtk {
@@ -48,6 +51,9 @@ class GtkApp final : public App, public ServiceHost, public Application {
     automation_ = has_arg(args_, "--automation");
     trace_load_ = std::getenv("BRINDLEMOOR_TRACE_LOAD") != nullptr;
     register_event_commands();
+    register_app_commands(*this);
+    register_webview_commands(*this);
+    register_window_commands(*this);
   }
 
   Result<void> start_services() {

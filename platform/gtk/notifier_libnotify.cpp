@@ -43,6 +43,8 @@ class LibnotifyNotifier final : public Notifier {
     wake_.notify_one();
   }
 
+  bool server_available() override { return notification_server_available(); }
+
  private:
   void run() {
     for (;;) {
@@ -63,9 +65,10 @@ class LibnotifyNotifier final : public Notifier {
     NotifyNotification* raw = notify_notification_new(notification.title.c_str(), notification.body.c_str(),
                                                       notification.icon ? notification.icon->c_str() : nullptr);
     GObjectPtr<NotifyNotification> sent(raw);
-    if (on_activated_) {
+    const std::function<void()>& on_activated = notification.on_activated ? notification.on_activated : on_activated_;
+    if (on_activated) {
       notify_notification_add_action(raw, "default", "Open", &LibnotifyNotifier::on_action,
-                                     new std::function<void()>(on_activated_),
+                                     new std::function<void()>(on_activated),
                                      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
       // An action is only delivered while its notification object lives, so it lives
       // until the server reports the notification closed (on the main thread).
@@ -75,7 +78,7 @@ class LibnotifyNotifier final : public Notifier {
     GError* raw_error = nullptr;
     const bool shown = notify_notification_show(raw, &raw_error);
     GErrorPtr error(raw_error);  // a notice that cannot be shown is dropped without a word
-    if (on_activated_ && shown) (void)sent.release();
+    if (on_activated && shown) (void)sent.release();
   }
 
   static void on_action(NotifyNotification*, char*, gpointer data) {

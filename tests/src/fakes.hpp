@@ -82,6 +82,8 @@ struct FakeTray final : platform::Tray {
 struct FakeNotifier final : platform::Notifier {
   std::vector<platform::Notification> shown;
   void show(const platform::Notification& n) override { shown.push_back(n); }
+  bool available = true;
+  bool server_available() override { return available; }
 };
 
 struct Emitted {

@@ -1,0 +1,87 @@
+#include "platform/services/opener.hpp"
+
+#include <cstdlib>
+
+#include "manifest/url_scope.hpp"
+#include "platform/services/service_args.hpp"
+
+namespace platform {
+namespace {
+
+// The microphone pages that the web UI opens on the other systems.
+bool is_microphone_page(const manifest::ParsedAddress& address) {
+  if (address.scheme == "ms-settings") return address.opaque == "privacy-microphone";
+  if (address.scheme == "x-apple.systempreferences") {
+    return address.opaque == "com.apple.preference.security?Privacy_Microphone";
+  }
+  return false;
+}
+
+bool is_settings_scheme(const manifest::ParsedAddress& address) {
+  return address.scheme == "ms-settings" || address.scheme == "x-apple.systempreferences";
+}
+
+// The desktops' sound settings, where the microphone is chosen and its level set.
+std::vector<std::vector<std::string>> microphone_settings(std::string_view desktop) {
+  std::vector<std::vector<std::string>> gnome = {{"gnome-control-center", "sound"}};
+  std::vector<std::vector<std::string>> kde = {{"systemsettings", "kcm_pulseaudio"},
+                                               {"systemsettings5", "kcm_pulseaudio"}};
+  const bool on_kde = desktop.find("KDE") != std::string_view::npos;
+  auto order = on_kde ? kde : gnome;
+  for (auto& other : on_kde ? gnome : kde) order.push_back(std::move(other));
+  // The sound mixer of PulseAudio and PipeWire, on its input devices tab.
+  order.push_back({"pavucontrol", "--tab=4"});
+  return order;
+}
+
+class OpenerService final : public Service {
+ public:
+  explicit OpenerService(std::unique_ptr<OpenerLauncher> launcher) : launcher_(std::move(launcher)) {}
+  std::string_view name() const override { return "opener"; }
+
+  Result<void> start(ServiceHost& host) override {
+    host.register_command("plugin:opener|open_url", [this](App&, const InvokeRequest& call, const Responder& r) {
+      auto url = ServiceArgs(call, "open_url").string("url");
+      if (!url) {
+        r->reject(url.error().message);
+        return true;
+      }
+      const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+      if (auto opened = open_url(*url, call.grants, *launcher_, desktop != nullptr ? desktop : ""); !opened) {
+        r->reject(opened.error().message);
+      } else {
+        r->resolve(nullptr);
+      }
+      return true;
+    });
+    return success();
+  }
+
+ private:
+  std::unique_ptr<OpenerLauncher> launcher_;
+};
+
+}  // namespace
+
+Result<void> open_url(const std::string& address, const manifest::ServiceCommandGrants& grants,
+                      OpenerLauncher& launcher, std::string_view desktop) {
+  if (!grants.allows_address(address)) return failure("Not allowed to open url " + address);
+  auto parsed = manifest::parse_address(address);
+  if (!parsed) return failure("Not allowed to open url " + address);
+  if (is_settings_scheme(*parsed)) {
+    // Another system's settings page is never handed to a handler of this desktop.
+    if (is_microphone_page(*parsed)) {
+      for (const auto& argv : microphone_settings(desktop)) {
+        if (launcher.has_program(argv.front())) return launcher.spawn(argv);
+      }
+    }
+    return failure("No settings page for " + address + " on this desktop");
+  }
+  return launcher.open_default(address);
+}
+
+std::unique_ptr<Service> make_opener_service(std::unique_ptr<OpenerLauncher> launcher) {
+  return std::make_unique<OpenerService>(std::move(launcher));
+}
+
+}  // namespace platform

@@ -1,0 +1,10 @@
+#pragma once
+// The core service "webview": the zoom factor of the calling window's web view (the
+// web UI's text size). The web view's own zoom keys are the window's and stay separate.
+#include "platform/builder.hpp"
+
+namespace platform {
+
+void register_webview_commands(ServiceHost& host);
+
+}  // namespace platform
