@@ -1,0 +1,19 @@
+// The frame around every page: a full-height column whose middle area holds
+// the matched route.
+import { Outlet } from '@tanstack/react-router';
+import { useEffect } from 'react';
+import './app.css';
+
+export function RootLayout() {
+  useEffect(() => {
+    // Tests of the real program wait for this before they drive the page.
+    document.documentElement.dataset.booted = '1';
+  }, []);
+  return (
+    <div className="app-frame">
+      <div className="app-frame-main">
+        <Outlet />
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,238 @@
+// Every address of the web UI: the pages, the guards that send a visitor
+// elsewhere, and what each page may read from its search parameters.
+import {
+  createBrowserHistory,
+  createRootRoute,
+  createRoute,
+  createRouter,
+  Outlet,
+  redirect,
+  type RouterHistory,
+} from '@tanstack/react-router';
+import { sessionStore } from '../foundation/session';
+import { NotFound, PageNotBuilt } from './not-found';
+import { markNotificationReadFromLink } from './notification-link';
+import { RootLayout } from './root';
+import {
+  isNonZero,
+  nonEmptyText,
+  nonZeroNumber,
+  nonZeroNumberFromTextOrNumber,
+  numberParam,
+  parseSearch,
+  safeRedirect,
+  stringifySearch,
+  textParam,
+} from './search';
+import { SignInLinkGate } from './sign-in-link-gate';
+
+type RawSearch = Record<string, unknown>;
+
+// Every validator names all of its keys, an invalid value as undefined: the
+// router lays a route's result over the raw parameters, and a key left out
+// would let the raw value through.
+
+export const rootRoute = createRootRoute({
+  component: RootLayout,
+  notFoundComponent: NotFound,
+});
+
+const loginRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: '/login',
+  validateSearch: (search: RawSearch): { redirect?: string } => ({ redirect: safeRedirect(search.redirect) }),
+  beforeLoad: ({ search }) => {
+    if (sessionStore.token()) throw redirect({ href: search.redirect ?? '/home' });
+  },
+  component: PageNotBuilt,
+});
+
+export const magicLinkConsumeRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: '/magic-link/consume',
+  validateSearch: (search: RawSearch): { code?: string; email?: string; redirect?: string } => ({
+    code: textParam(search.code),
+    email: textParam(search.email),
+    redirect: safeRedirect(search.redirect),
+  }),
+  component: function MagicLinkConsumeRoute() {
+    const { code } = magicLinkConsumeRoute.useSearch();
+    return (
+      <SignInLinkGate hasCode={code !== undefined}>
+        <PageNotBuilt />
+      </SignInLinkGate>
+    );
+  },
+});
+
+const authedRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  id: 'authed',
+  beforeLoad: ({ location }) => {
+    if (!sessionStore.token()) throw redirect({ to: '/login', search: { redirect: location.href } });
+  },
+  component: Outlet,
+});
+
+const indexRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: '/',
+  beforeLoad: () => {
+    throw redirect({ to: '/home' });
+  },
+});
+
+const welcomeRoute = createRoute({ getParentRoute: () => authedRoute, path: '/welcome', component: PageNotBuilt });
+const homeRoute = createRoute({ getParentRoute: () => authedRoute, path: '/home', component: PageNotBuilt });
+const savedRoute = createRoute({ getParentRoute: () => authedRoute, path: '/saved', component: PageNotBuilt });
+
+const postDetailRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: '/post/$postId',
+  validateSearch: (search: RawSearch): { comment?: number; parent?: number } => ({
+    comment: nonZeroNumberFromTextOrNumber(search.comment),
+    parent: nonZeroNumberFromTextOrNumber(search.parent),
+  }),
+  remountDeps: ({ params }) => params.postId,
+  component: PageNotBuilt,
+});
+
+const postLinkRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: '/post',
+  validateSearch: (
+    search: RawSearch,
+  ): {
+    post_id?: number;
+    post_comment_id?: number;
+    comment_id?: number;
+    parent_id?: number;
+    notification_id?: string;
+  } => ({
+    post_id: numberParam(search.post_id),
+    post_comment_id: nonZeroNumber(search.post_comment_id),
+    comment_id: nonZeroNumber(search.comment_id),
+    parent_id: nonZeroNumber(search.parent_id),
+    notification_id: textParam(search.notification_id),
+  }),
+  beforeLoad: ({ search, preload }) => {
+    // Hovering a link preloads it: only following it marks the notification read.
+    if (!preload) markNotificationReadFromLink(search.notification_id);
+    if (!isNonZero(search.post_id)) throw redirect({ to: '/home' });
+    throw redirect({
+      to: '/post/$postId',
+      params: { postId: String(search.post_id) },
+      search: { comment: search.post_comment_id ?? search.comment_id, parent: search.parent_id },
+    });
+  },
+});
+
+const chatRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: '/chat',
+  validateSearch: (search: RawSearch): { chat_id?: number; message_id?: number; notification_id?: string } => ({
+    chat_id: numberParam(search.chat_id),
+    message_id: nonZeroNumber(search.message_id),
+    notification_id: textParam(search.notification_id),
+  }),
+  beforeLoad: ({ search, preload }) => {
+    if (!preload) markNotificationReadFromLink(search.notification_id);
+    if (isNonZero(search.chat_id)) {
+      throw redirect({
+        to: '/chat/$groupId',
+        params: { groupId: String(search.chat_id) },
+        search: { message: search.message_id },
+      });
+    }
+  },
+  component: PageNotBuilt,
+});
+
+const chatIndexRoute = createRoute({ getParentRoute: () => chatRoute, path: '/', component: () => null });
+
+const chatGroupRoute = createRoute({
+  getParentRoute: () => chatRoute,
+  path: '$groupId',
+  validateSearch: (search: RawSearch): { message?: number } => ({ message: nonZeroNumber(search.message) }),
+  component: () => null,
+});
+
+const eventLinkRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: '/event',
+  validateSearch: (search: RawSearch): { notification_id?: string } => ({
+    notification_id: textParam(search.notification_id),
+  }),
+  beforeLoad: ({ search, preload }) => {
+    if (!preload) markNotificationReadFromLink(search.notification_id);
+    throw redirect({ to: '/home' });
+  },
+});
+
+const partnersRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: '/partners',
+  validateSearch: (search: RawSearch): { id?: number; q?: string } => ({
+    id: numberParam(search.id),
+    q: nonEmptyText(search.q),
+  }),
+  component: PageNotBuilt,
+});
+
+const notificationsRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: '/notifications',
+  component: PageNotBuilt,
+});
+
+const settingsRoute = createRoute({ getParentRoute: () => authedRoute, path: '/settings', component: PageNotBuilt });
+
+function settingsPage<const Path extends string>(path: Path) {
+  return createRoute({ getParentRoute: () => settingsRoute, path, component: PageNotBuilt });
+}
+
+export const routeTree = rootRoute.addChildren([
+  loginRoute,
+  magicLinkConsumeRoute,
+  authedRoute.addChildren([
+    indexRoute,
+    welcomeRoute,
+    homeRoute,
+    savedRoute,
+    postDetailRoute,
+    postLinkRoute,
+    chatRoute.addChildren([chatIndexRoute, chatGroupRoute]),
+    eventLinkRoute,
+    partnersRoute,
+    notificationsRoute,
+    settingsRoute.addChildren([
+      settingsPage('/'),
+      settingsPage('notifications'),
+      settingsPage('blocked'),
+      settingsPage('display'),
+      settingsPage('emberline'),
+      settingsPage('help'),
+      settingsPage('about'),
+    ]),
+  ]),
+]);
+
+/** A router over the route table; the page has one (`appRouter`), tests make their own with a memory history. */
+export function createAppRouter(history: RouterHistory = createBrowserHistory()) {
+  return createRouter({
+    routeTree,
+    history,
+    parseSearch,
+    stringifySearch,
+    defaultPreload: 'intent',
+    scrollRestoration: true,
+  });
+}
+
+export const appRouter = createAppRouter();
+
+declare module '@tanstack/react-router' {
+  interface Register {
+    router: typeof appRouter;
+  }
+}
