@@ -12,11 +12,16 @@
 #include "manifest/app_manifest.hpp"
 #include "manifest/embedded_assets.hpp"
 #include "platform/builder.hpp"
+#include "platform/services/autostart.hpp"
 #include "platform/services/basic_service.hpp"
+#include "platform/services/clipboard.hpp"
 #include "platform/services/deep_link.hpp"
+#include "platform/services/dialog.hpp"
+#include "platform/services/fs.hpp"
 #include "platform/services/http.hpp"
 #include "platform/services/notification.hpp"
 #include "platform/services/opener.hpp"
+#include "platform/services/process.hpp"
 #include "platform/services/single_instance.hpp"
 #include "platform/services/window_state.hpp"
 #include "src/close_to_tray.hpp"
@@ -76,12 +81,12 @@ void run(std::vector<std::string> args) {
       .plugin(platform::make_opener_service())
       .plugin(platform::make_notification_service())
       .plugin(platform::make_window_state_service({WINDOW_STATE_FLAGS, ".window-state.json"}))
-      .plugin(platform::make_basic_service("autostart"))
+      .plugin(platform::make_autostart_service())
       .plugin(platform::make_basic_service("updater"))
-      .plugin(platform::make_basic_service("process"))
-      .plugin(platform::make_basic_service("dialog"))
-      .plugin(platform::make_basic_service("fs"))
-      .plugin(platform::make_basic_service("clipboard-manager"));
+      .plugin(platform::make_process_service())
+      .plugin(platform::make_dialog_service())
+      .plugin(platform::make_fs_service())
+      .plugin(platform::make_clipboard_service());
   builder.window_event_handler = on_window_event;
   builder.invoke_handler = invoke_handler;
   builder.setup = setup_app;

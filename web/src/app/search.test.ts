@@ -12,7 +12,7 @@ import {
 
 /** The value of `key` as the router's parser hands it to a validator. */
 function parsed(query: string, key = 'v'): unknown {
-  return parseSearch(query)[key];
+  return (parseSearch(query) as Record<string, unknown>)[key];
 }
 
 describe('search parameters', () => {

@@ -1,0 +1,41 @@
+// The web UI's start, once per page, after every module has loaded.
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { trackSessionFreshness } from '../foundation/freshness';
+import { isDesktop } from '../foundation/platform';
+import { queryClient } from '../foundation/query-client';
+import { sessionStore } from '../foundation/session';
+import { AppRoot } from './app-root';
+import { startDeepLinks } from './deep-links';
+import { installShellDocumentRules } from './shell-document-rules';
+import { rememberSessionEmail, signOutCleanup } from './sign-out-cleanup';
+
+let started = false;
+
+export function bootstrap(): void {
+  if (started) return;
+  started = true;
+
+  trackSessionFreshness(queryClient);
+  // The theme is applied and told to the shell here once the theme store exists.
+
+  // Subscribers run in the order they subscribed: the modules' own session
+  // subscribers and the freshness tracker above see a sign-out before this
+  // clean-up moves to the sign-in page.
+  rememberSessionEmail();
+  sessionStore.subscribe(signOutCleanup);
+
+  if (isDesktop) {
+    // The stored text size is applied here once the text size store exists.
+    void startDeepLinks();
+    installShellDocumentRules(document);
+  }
+
+  const root = document.getElementById('root');
+  if (!root) return;
+  createRoot(root).render(
+    <StrictMode>
+      <AppRoot />
+    </StrictMode>,
+  );
+}

@@ -1,0 +1,62 @@
+import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { queryClient } from '../foundation/query-client';
+import { sessionStore } from '../foundation/session';
+import { createAppRouter } from './routes';
+import { rememberSessionEmail, signOutCleanup } from './sign-out-cleanup';
+
+const LINK = '/magic-link/consume?code=abc&email=bea%40example.com';
+
+let router: ReturnType<typeof createAppRouter>;
+
+async function arriveAt(href: string) {
+  await act(() => router.navigate({ href }));
+}
+
+describe('a sign-in link while someone is signed in', () => {
+  let stop: () => void;
+
+  beforeEach(async () => {
+    sessionStore.signIn('token', 'ann@example.com');
+    rememberSessionEmail();
+    stop = sessionStore.subscribe(signOutCleanup);
+    queryClient.setQueryData(['me'], { user: { email: 'ann@example.com' } });
+    router = createAppRouter(createMemoryHistory({ initialEntries: ['/chat/5'] }));
+    await router.load();
+    render(<RouterProvider router={router} />);
+  });
+  afterEach(() => {
+    stop();
+    sessionStore.clear();
+  });
+
+  it('asks first; continuing signs the account out, clears its data and follows the link', async () => {
+    await arriveAt(LINK);
+    expect((await screen.findByRole('alertdialog')).textContent).toContain("You're signed in as ann@example.com.");
+    expect(sessionStore.token()).toBe('token');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Sign out and continue' }));
+    expect(sessionStore.get()).toEqual({ token: null, email: null });
+    expect(queryClient.getQueryData(['me'])).toBeUndefined();
+    await vi.waitFor(() => expect(router.state.location.href).toBe(LINK));
+    await vi.waitFor(() => expect(router.state.status).toBe('idle'), { timeout: 3000 });
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+  });
+
+  it('staying signed in goes back to where the member was, signed in', async () => {
+    await arriveAt(LINK);
+    fireEvent.click(await screen.findByRole('button', { name: 'Stay signed in' }));
+    await vi.waitFor(() => expect(router.state.location.href).toBe('/chat/5'));
+    expect(sessionStore.token()).toBe('token');
+  });
+
+  it('a link without a code, or nobody signed in, goes straight to the page', async () => {
+    await arriveAt('/magic-link/consume?email=bea%40example.com');
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    sessionStore.clear();
+    await arriveAt(LINK);
+    expect(router.state.location.href).toBe(LINK);
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+  });
+});
