@@ -1,0 +1,86 @@
+// A modal dialog on the platform's own dialog element: the rest of the page is
+// inert while it is open, and Escape closes it through the element's close event.
+import { useEffect, useId, useRef, type MouseEvent, type ReactNode } from 'react';
+import { classNames } from '../format';
+import './modal.css';
+
+export type ModalWidth = 'max-w-sm' | 'max-w-md' | 'max-w-lg' | 'max-w-xl';
+
+const WIDTH_PX: Readonly<Record<ModalWidth, number>> = {
+  'max-w-sm': 384,
+  'max-w-md': 448,
+  'max-w-lg': 512,
+  'max-w-xl': 576,
+};
+
+export interface ModalProps {
+  open: boolean;
+  onClose: () => void;
+  title?: ReactNode;
+  children?: ReactNode;
+  className?: string;
+  width?: ModalWidth;
+  labelledBy?: string;
+  ariaLabel?: string;
+}
+
+export function Modal({ open, onClose, title, children, className, width = 'max-w-lg', labelledBy, ariaLabel }: ModalProps) {
+  const ref = useRef<HTMLDialogElement>(null);
+  const titleId = useId();
+  const onCloseRef = useRef(onClose);
+  useEffect(() => {
+    onCloseRef.current = onClose;
+  });
+
+  useEffect(() => {
+    const dialog = ref.current;
+    if (!dialog) return;
+    if (open && !dialog.open) {
+      dialog.showModal();
+      dialog.querySelector<HTMLElement>('[data-autofocus]')?.focus();
+    } else if (!open && dialog.open) {
+      dialog.close();
+    }
+  }, [open]);
+
+  useEffect(() => {
+    const dialog = ref.current;
+    if (!dialog) return;
+    const closed = () => onCloseRef.current();
+    dialog.addEventListener('close', closed);
+    return () => dialog.removeEventListener('close', closed);
+  }, []);
+
+  // The panel fills the element, so a click on the element itself is a click on the backdrop.
+  const backdropClick = (event: MouseEvent<HTMLDialogElement>) => {
+    if (event.target === event.currentTarget) onClose();
+  };
+
+  const hasTitle = title !== undefined && title !== null && title !== false;
+  return (
+    <dialog
+      ref={ref}
+      className={classNames('ui-modal', 'animate-pop', className)}
+      style={{ maxWidth: `min(${WIDTH_PX[width]}px, calc(100vw - 32px))` }}
+      aria-labelledby={hasTitle ? titleId : labelledBy}
+      aria-label={hasTitle || labelledBy ? undefined : ariaLabel}
+      onClick={backdropClick}
+    >
+      {open && (
+        <div className="ui-modal-panel">
+          {hasTitle && (
+            <div className="ui-modal-header">
+              <h2 id={titleId} className="ui-modal-title">
+                {title}
+              </h2>
+              <button type="button" className="ui-modal-close" aria-label="Close" onClick={onClose}>
+                ✕
+              </button>
+            </div>
+          )}
+          <div className="ui-modal-body">{children}</div>
+        </div>
+      )}
+    </dialog>
+  );
+}
