@@ -23,6 +23,7 @@
 #include "platform/services/opener.hpp"
 #include "platform/services/process.hpp"
 #include "platform/services/single_instance.hpp"
+#include "platform/services/updater.hpp"
 #include "platform/services/window_state.hpp"
 #include "src/close_to_tray.hpp"
 #include "src/commands.hpp"
@@ -82,7 +83,7 @@ void run(std::vector<std::string> args) {
       .plugin(platform::make_notification_service())
       .plugin(platform::make_window_state_service({WINDOW_STATE_FLAGS, ".window-state.json"}))
       .plugin(platform::make_autostart_service())
-      .plugin(platform::make_basic_service("updater"))
+      .plugin(platform::make_updater_service())
       .plugin(platform::make_process_service())
       .plugin(platform::make_dialog_service())
       .plugin(platform::make_fs_service())

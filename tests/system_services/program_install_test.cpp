@@ -1,0 +1,78 @@
+#include "platform/services/program_install.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "temp_dir.hpp"
+
+namespace platform {
+namespace {
+
+using testing::read_all;
+using testing::TempDir;
+using testing::write_all;
+
+std::span<const std::uint8_t> bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::size_t entries(const std::filesystem::path& dir) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(ProgramInstall, ReplacesTheProgramAndKeepsItRunnable) {
+  TempDir dir;
+  const auto program = dir / "brindlemoor";
+  write_all(program, "old program");
+  ::chmod(program.c_str(), 0750);
+  ASSERT_TRUE(install_program(program, bytes("new program")));
+  EXPECT_EQ(read_all(program), "new program");
+  struct stat st {};
+  ASSERT_EQ(::stat(program.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+// The disk fills up half-way through the new program: the old one is still whole,
+// still runnable, and nothing is left beside it.
+TEST(ProgramInstall, AFailureHalfWayLeavesTheOldProgram) {
+  TempDir dir;
+  const auto program = dir / "brindlemoor";
+  const std::string old_program(10000, 'o');
+  write_all(program, old_program);
+  ::chmod(program.c_str(), 0755);
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto installed = install_program(program, bytes(std::string(1 << 20, 'n')));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(installed);
+  EXPECT_NE(installed.error().message.find("cannot write the new program"), std::string::npos)
+      << installed.error().message;
+  EXPECT_EQ(read_all(program), old_program);
+  EXPECT_EQ(::access(program.c_str(), X_OK), 0);
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(ProgramInstall, RefusesWhatIsNoProgramFile) {
+  TempDir dir;
+  EXPECT_FALSE(install_program(dir / "missing", bytes("x")));
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_FALSE(install_program(dir / "folder", bytes("x")));
+  write_all(dir / "brindlemoor", "old");
+  EXPECT_FALSE(install_program(dir / "brindlemoor", bytes(""))) << "an empty build";
+  EXPECT_EQ(read_all(dir / "brindlemoor"), "old");
+}
+
+}  // namespace
+}  // namespace platform
