@@ -33,6 +33,7 @@ def one_run(command):
         for line in p.stderr:
             if line.startswith("page-loaded"):
                 elapsed = (time.monotonic() - began) * 1000
+                inner.append(float(line.split()[1]))
                 break
             if time.monotonic() > deadline:
                 break
@@ -45,14 +46,21 @@ def one_run(command):
     return elapsed
 
 
+inner = []
+
+
 def measure(command):
     one_run(command)  # warm the file cache
-    return [one_run(command) for _ in range(RUNS)]
+    inner.clear()
+    outer = [one_run(command) for _ in range(RUNS)]
+    return outer, list(inner)
 
 
-program_ms = measure([program])
-bare_ms = measure([bare, dist])
+program_ms, program_inner = measure([program])
+bare_ms, bare_inner = measure([bare, dist])
 p, b = statistics.median(program_ms), statistics.median(bare_ms)
+print(f"inside the process (from its first code to page loaded): program {statistics.median(program_inner):.1f} ms, "
+      f"bare {statistics.median(bare_inner):.1f} ms")
 print(f"runs: {RUNS}")
 print(f"program start to page loaded: median {p:.1f} ms (min {min(program_ms):.1f})")
 print(f"bare web view start to page loaded: median {b:.1f} ms (min {min(bare_ms):.1f})")
