@@ -18,6 +18,8 @@ import subprocess
 import threading
 import time
 import unittest
+import struct
+import zlib
 
 from dbus_tray import Watcher, session_bus, wait_for_item
 import harness
@@ -254,6 +256,81 @@ class StartAtLogin(SystemServicesCase):
         self.assertEqual(self.invoke(s, "plugin:autostart|disable"), {"value": None})
         self.assertEqual(self.invoke(s, "plugin:autostart|is_enabled"), {"value": False})
         self.assertFalse(os.path.exists(entry))
+
+
+# Calls a command with a bytes body and named values beside it.
+INVOKE_BYTES = """
+const [command, bytes, args] = arguments;
+const done = arguments[arguments.length - 1];
+fetch('ipc://localhost/' + encodeURIComponent(command), {method: 'POST', body: new Uint8Array(bytes),
+  headers: {'Content-Type': 'application/octet-stream', 'Brindlemoor-Args': encodeURIComponent(JSON.stringify(args))}})
+  .then(r => r.text().then(t => done(r.ok ? {value: JSON.parse(t)} : {error: t})),
+        e => done({error: 'fetch failed: ' + e}));
+"""
+
+
+def png_claiming(width, height):
+    """A PNG whose header announces a size; it holds no pixels at all."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IEND", b"")
+
+
+class SaveAndCopy(SystemServicesCase):
+    def test_only_the_path_picked_in_the_save_dialog_is_written(self):
+        s = self.booted_session()
+        folder = os.path.join(self.home.root, "saved")
+        os.makedirs(folder)
+        target = os.path.join(folder, "photo.png")
+        s.execute("window.__picked = undefined; fetch('ipc://localhost/' + encodeURIComponent('plugin:dialog|save'),"
+                  " {method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(arguments[0])})"
+                  ".then(r => r.text()).then(t => window.__picked = t);",
+                  {"options": {"defaultPath": target, "filters": [{"name": "Image", "extensions": ["png"]}]}})
+        dialog = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Save$"],
+                                                 capture_output=True, text=True, timeout=10).stdout.split(),
+                          what="the save dialog")[0]
+        self.assertEqual(self.invoke(s, "plugin:autostart|is_enabled"), {"value": False}, "the page still answers")
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], timeout=10, check=True)
+        subprocess.run(["xdotool", "key", "Return"], timeout=10, check=True)
+        picked = s.wait_script("return window.__picked", what="the dialog's answer")
+        self.assertEqual(json.loads(picked), target)
+
+        self.assertEqual(s.execute_async(INVOKE_BYTES, "plugin:fs|write_file", list(b"\x89PNG saved"),
+                                         {"path": target}), {"value": None})
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"\x89PNG saved")
+        other = os.path.join(folder, "other.png")
+        for path in (other, os.path.join(folder, "..", "saved", "photo.png"), "saved/photo.png"):
+            with self.subTest(path):
+                answer = s.execute_async(INVOKE_BYTES, "plugin:fs|write_file", list(b"evil"), {"path": path})
+                self.assertTrue(answer.get("error", "").startswith(f"Not allowed to write {path}: "), answer)
+        self.assertEqual(sorted(os.listdir(folder)), ["photo.png"])
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"\x89PNG saved")
+
+    def test_a_picture_reaches_the_clipboard_and_a_huge_one_is_refused_unread(self):
+        s = self.booted_session()
+        pixels = [255, 0, 0, 255, 0, 0, 255, 255]
+        image = s.execute_async(INVOKE_BYTES, "plugin:image|new", pixels, {"width": 2, "height": 1})
+        self.assertIsInstance(image.get("value"), int, image)
+        self.assertEqual(self.invoke(s, "plugin:clipboard-manager|write_image", {"image": image["value"]}),
+                         {"value": None})
+        import gi
+        gi.require_version("Gtk", "3.0")
+        gi.require_version("Gdk", "3.0")
+        from gi.repository import Gdk, Gtk
+        copied = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_image()
+        self.assertIsNotNone(copied, "a picture on the clipboard")
+        self.assertEqual((copied.get_width(), copied.get_height()), (2, 1))
+        row = copied.get_pixels()
+        self.assertEqual(list(row[:3]) + list(row[copied.get_n_channels():copied.get_n_channels() + 3]),
+                         [255, 0, 0, 0, 0, 255])
+
+        huge = s.execute_async(INVOKE_BYTES, "plugin:image|from_bytes", list(png_claiming(100000, 100000)), {})
+        self.assertEqual(huge, {"error": "the image is not a PNG of at most 8192 x 8192 pixels"})
+        wrong = s.execute_async(INVOKE_BYTES, "plugin:image|new", pixels, {"width": 3, "height": 1})
+        self.assertTrue(wrong.get("error", "").startswith("the pixels do not match the size"), wrong)
 
 
 class Restart(SystemServicesCase):
