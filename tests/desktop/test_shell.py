@@ -38,7 +38,9 @@ fetch('ipc://localhost/' + encodeURIComponent('plugin:event|listen'), {
 """
 
 
-class Tray(DesktopTestCase):
+class WithTrayHost(DesktopTestCase):
+    """A desktop whose panel shows notification-area items."""
+
     def setUp(self):
         super().setUp()
         self.bus = session_bus()
@@ -46,6 +48,8 @@ class Tray(DesktopTestCase):
         self.addCleanup(self.watcher.stop)
         self.watcher.register_host()
 
+
+class Tray(WithTrayHost):
     def invoke(self, session, command, args):
         return session.execute_async(INVOKE, command, args)
 
@@ -106,13 +110,9 @@ class Tray(DesktopTestCase):
                  what="the program to end")
 
 
-class CloseToTray(DesktopTestCase):
+class CloseToTray(WithTrayHost):
     def setUp(self):
         super().setUp()
-        self.bus = session_bus()
-        self.watcher = Watcher(self.bus)
-        self.addCleanup(self.watcher.stop)
-        self.watcher.register_host()
         self.server = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(stop, self.server)
