@@ -246,7 +246,8 @@ class StartAtLogin(SystemServicesCase):
         self.assertEqual(len(started), 1)
         pid = started[0]
         self.addCleanup(end, pid)
-        self.assertEqual(cmdline(pid), [program, "--hidden"])
+        # GIO may start it through its launch helper, which then becomes the program.
+        wait_for(lambda: cmdline(pid) == [program, "--hidden"], what="the program itself to run, with --hidden")
         wait_for_item(self.watcher)
         time.sleep(1.0)
         self.assertEqual(windows_of(pid), [], "a start at login stays in the tray")
