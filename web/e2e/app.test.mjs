@@ -206,10 +206,10 @@ describe('the web UI inside the shell', () => {
     const link = '/magic-link/consume?code=abc&email=bea%40example.com';
     await handOver([`brindlemoor:/${link}`]);
     await landsOn(link);
-    const prompt = page.getByRole('alertdialog');
+    const prompt = page.getByRole('dialog', { name: 'Switch accounts?' });
     await prompt.waitFor({ timeout: WAIT_MS });
     assert.match(await prompt.innerText(), /signed in as ann@example\.com/);
-    await page.getByRole('button', { name: 'Stay signed in' }).click();
+    await page.getByRole('button', { name: 'Cancel' }).click();
     await landsOn('/chat/5');
     assert.equal(await page.evaluate(() => localStorage.getItem('tv.token')), 'member-token');
 

@@ -42,23 +42,22 @@ export function followDeepLinks(urls: unknown): void {
 
 /** Shell only. Never rejects: a link that cannot be had is no link. */
 export async function startDeepLinks(): Promise<void> {
-  let core: typeof import('../shell/core');
-  let events: typeof import('../shell/event');
+  let binding: typeof import('../shell/deep-link');
   try {
-    [core, events] = await Promise.all([import('../shell/core'), import('../shell/event')]);
+    binding = await import('../shell/deep-link');
   } catch {
     return;
   }
   // Listening comes first, so that a link handed over while the start link is
-  // asked for is not lost; the one that arrives both ways is the same address.
+  // asked for is not lost; one that arrives both ways is the same address twice.
   try {
-    await events.listen<unknown>(events.SHELL_EVENTS.deepLink, (event) => followDeepLinks(event.payload));
+    await binding.onOpenUrl(followDeepLinks);
   } catch {
     // Later links cannot arrive; the start link still can.
   }
-  let start: unknown = null;
+  let start: string[] | null = null;
   try {
-    start = await core.invoke<unknown>('plugin:deep-link|get_current');
+    start = await binding.getCurrent();
   } catch {
     // No start link.
   }

@@ -1,7 +1,8 @@
 // The frame around every page: a full-height column whose middle area holds
-// the matched route.
+// the matched route, with the hosts of what shows above every page after it.
 import { Outlet } from '@tanstack/react-router';
 import { useEffect } from 'react';
+import { ToastHost } from '../foundation/ui/ToastHost';
 import './app.css';
 
 export function RootLayout() {
@@ -14,6 +15,7 @@ export function RootLayout() {
       <div className="app-frame-main">
         <Outlet />
       </div>
+      <ToastHost />
     </div>
   );
 }

@@ -3,8 +3,11 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { queryClient } from '../foundation/query-client';
 import { sessionStore } from '../foundation/session';
+import { installDialogMethods } from '../foundation/testing/dialog';
 import { createAppRouter } from './routes';
 import { rememberSessionEmail, signOutCleanup } from './sign-out-cleanup';
+
+installDialogMethods();
 
 const LINK = '/magic-link/consume?code=abc&email=bea%40example.com';
 
@@ -33,7 +36,7 @@ describe('a sign-in link while someone is signed in', () => {
 
   it('asks first; continuing signs the account out, clears its data and follows the link', async () => {
     await arriveAt(LINK);
-    expect((await screen.findByRole('alertdialog')).textContent).toContain("You're signed in as ann@example.com.");
+    expect((await screen.findByRole('dialog', { name: 'Switch accounts?' })).textContent).toContain("You're signed in as ann@example.com.");
     expect(sessionStore.token()).toBe('token');
 
     fireEvent.click(screen.getByRole('button', { name: 'Sign out and continue' }));
@@ -41,22 +44,22 @@ describe('a sign-in link while someone is signed in', () => {
     expect(queryClient.getQueryData(['me'])).toBeUndefined();
     await vi.waitFor(() => expect(router.state.location.href).toBe(LINK));
     await vi.waitFor(() => expect(router.state.status).toBe('idle'), { timeout: 3000 });
-    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 
-  it('staying signed in goes back to where the member was, signed in', async () => {
+  it('cancelling goes back to where the member was, signed in', async () => {
     await arriveAt(LINK);
-    fireEvent.click(await screen.findByRole('button', { name: 'Stay signed in' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Cancel' }));
     await vi.waitFor(() => expect(router.state.location.href).toBe('/chat/5'));
     expect(sessionStore.token()).toBe('token');
   });
 
   it('a link without a code, or nobody signed in, goes straight to the page', async () => {
     await arriveAt('/magic-link/consume?email=bea%40example.com');
-    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(screen.queryByRole('dialog')).toBeNull();
     sessionStore.clear();
     await arriveAt(LINK);
     expect(router.state.location.href).toBe(LINK);
-    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });

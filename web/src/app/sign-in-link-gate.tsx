@@ -3,8 +3,9 @@
 // switches accounts by itself: the member decides, and continuing signs the
 // current account out first, so that none of its data stays for the next one.
 import { useRouter } from '@tanstack/react-router';
-import { useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { sessionStore } from '../foundation/session';
+import { ConfirmDialog } from '../foundation/ui/ConfirmDialog';
 
 export interface SignInLinkGateProps {
   /** The link carries a code, so following it would sign in. */
@@ -18,13 +19,18 @@ export function SignInLinkGate({ hasCode, children }: SignInLinkGateProps) {
   const [heldFor, setHeldFor] = useState<{ email: string | null } | null>(() =>
     hasCode && sessionStore.token() ? { email: sessionStore.get().email } : null,
   );
+  const decided = useRef(false);
   if (heldFor === null) return children;
 
   const stay = () => {
+    if (decided.current) return;
+    decided.current = true;
     if (router.history.canGoBack()) router.history.back();
     else void router.navigate({ to: '/home', replace: true });
   };
   const proceed = () => {
+    if (decided.current) return;
+    decided.current = true;
     const href = router.state.location.href;
     // Signing out runs every clean-up and heads for the sign-in page; the link is followed after it.
     sessionStore.clear();
@@ -33,25 +39,24 @@ export function SignInLinkGate({ hasCode, children }: SignInLinkGateProps) {
   };
 
   return (
-    <section className="app-notice" role="alertdialog" aria-labelledby="sign-in-link-title">
-      <h1 id="sign-in-link-title">You're already signed in</h1>
-      <p>
-        {heldFor.email ? (
-          <>
-            You're signed in as <strong>{heldFor.email}</strong>. To use this sign-in link, sign out first.
-          </>
-        ) : (
-          'To use this sign-in link, sign out first.'
-        )}
-      </p>
-      <div className="app-notice-actions">
-        <button type="button" onClick={stay}>
-          Stay signed in
-        </button>
-        <button type="button" onClick={proceed}>
-          Sign out and continue
-        </button>
-      </div>
-    </section>
+    <ConfirmDialog
+      open
+      onClose={stay}
+      onConfirm={proceed}
+      title="Switch accounts?"
+      body={
+        <>
+          {heldFor.email ? (
+            <>
+              You're signed in as <strong>{heldFor.email}</strong>.
+            </>
+          ) : (
+            "You're signed in."
+          )}{' '}
+          To use this sign-in link, you'll be signed out first.
+        </>
+      }
+      confirmLabel="Sign out and continue"
+    />
   );
 }
