@@ -31,4 +31,9 @@ const fixtureSources = Math.max(sources, newest(join(web, 'e2e/fixtures')), newe
 if (!existsSync(fixture) || statSync(fixture).mtimeMs < fixtureSources) {
   run('npx', ['vite', 'build', '--config', 'e2e/vite.config.ts']);
 }
-run(process.execPath, ['--test', '--test-timeout=60000', '--test-concurrency=1', 'e2e/page.test.mjs', 'e2e/foundation.test.mjs', 'e2e/app.test.mjs']);
+// Every browser test file in this folder, so a new one needs no entry here.
+const tests = readdirSync(join(web, 'e2e'))
+  .filter((name) => name.endsWith('.test.mjs'))
+  .sort()
+  .map((name) => `e2e/${name}`);
+run(process.execPath, ['--test', '--test-timeout=60000', '--test-concurrency=1', ...tests]);

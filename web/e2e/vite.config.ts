@@ -8,7 +8,8 @@ const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
 export default defineConfig({
   root: here('fixtures'),
   base: '/',
-  publicDir: false,
+  // The program's static files, for the pictures and fonts the fixtures show.
+  publicDir: here('../public'),
   resolve: { alias: { '@deployment': here('../../config/deployment.json') } },
   oxc: { jsx: { runtime: 'automatic' } },
   build: {
@@ -22,6 +23,7 @@ export default defineConfig({
         index: here('fixtures/index.html'),
         upload: here('fixtures/upload.html'),
         cache: here('fixtures/cache.html'),
+        gallery: here('fixtures/gallery.html'),
       },
       // The query library marks its hooks "use client", which means nothing in a page bundle.
       onLog(level, log, handler) {
