@@ -155,7 +155,9 @@ describe('in the browser', () => {
     const created = vi.fn(() => 'blob:page/1');
     const revoked = vi.fn();
     const { createObjectURL, revokeObjectURL } = URL;
-    onTestFinished(() => Object.assign(URL, { createObjectURL, revokeObjectURL }));
+    onTestFinished(() => {
+      Object.assign(URL, { createObjectURL, revokeObjectURL });
+    });
     Object.assign(URL, { createObjectURL: created, revokeObjectURL: revoked });
     const clicked: string[] = [];
     vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
