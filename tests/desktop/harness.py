@@ -16,6 +16,19 @@ import urllib.error
 import urllib.request
 
 PROGRAM = os.environ.get("BRINDLEMOOR_PROGRAM", "")
+
+# True once the page's own script has started the web UI.
+BOOTED = "return document.documentElement.dataset.booted === '1'"
+
+# Calls a command through the page's own channel and answers {value} or {error}.
+INVOKE = """
+const [command, args] = arguments;
+const done = arguments[arguments.length - 1];
+fetch('ipc://localhost/' + encodeURIComponent(command), {
+  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args)})
+  .then(r => r.text().then(t => done(r.ok ? {value: JSON.parse(t)} : {error: t})),
+        e => done({error: 'fetch failed: ' + e}));
+"""
 IDENTIFIER = "app.brindlemoor.desktop"
 
 

@@ -3,9 +3,8 @@ copy's page to the link's address, without loading the page again."""
 import subprocess
 import unittest
 
-from harness import DesktopTestCase, PROGRAM, WebDriverError, wait_for
+from harness import BOOTED, DesktopTestCase, PROGRAM, wait_for, WebDriverError
 
-BOOTED = "return document.documentElement.dataset.booted === '1'"
 ADDRESS = "return location.pathname + location.search"
 SIGN_IN = ("localStorage.setItem('tv.token', 'member-token');"
            "localStorage.setItem('tv.email', 'ann@example.com');")

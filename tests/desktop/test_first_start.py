@@ -2,9 +2,8 @@
 import subprocess
 import unittest
 
-from harness import DesktopTestCase, wait_for
+from harness import BOOTED, DesktopTestCase, wait_for
 
-BOOTED = "return document.documentElement.dataset.booted === '1'"
 
 
 def visible_program_windows():

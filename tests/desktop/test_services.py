@@ -13,21 +13,11 @@ import unittest
 
 from dbus_tray import call, name_has_owner, pump_until, session_bus
 from gi.repository import GLib
-from harness import DesktopTestCase, wait_for
+from harness import BOOTED, DesktopTestCase, INVOKE, wait_for
 
-BOOTED = "return document.documentElement.dataset.booted === '1'"
 NOTIFICATIONS = "org.freedesktop.Notifications"
 MOCK = "org.freedesktop.DBus.Mock"
 
-# One command through the page's channel; answers {value} or {error}.
-INVOKE = """
-const [command, args] = arguments;
-const done = arguments[arguments.length - 1];
-fetch('ipc://localhost/' + encodeURIComponent(command), {
-  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args)})
-  .then(r => r.text().then(t => done(r.ok ? {value: JSON.parse(t)} : {error: t})),
-        e => done({error: 'fetch failed: ' + e}));
-"""
 
 # A whole native fetch as the page makes it: the request (with its body as bytes
 # when there is one), the head, then the body chunk by chunk. Answers the head and

@@ -7,23 +7,13 @@ import time
 import unittest
 
 from dbus_tray import Watcher, pump_until, session_bus, wait_for_item
-from harness import DesktopTestCase, PROGRAM, start_program, stop, wait_for
+from harness import BOOTED, DesktopTestCase, INVOKE, PROGRAM, start_program, stop, wait_for
 from test_single_instance import visible_windows
 
 X11_CLOSE = os.environ.get("BRINDLEMOOR_X11_CLOSE", "")
-BOOTED = "return document.documentElement.dataset.booted === '1'"
 NOTIFICATIONS = "org.freedesktop.Notifications"
 MOCK = "org.freedesktop.DBus.Mock"
 
-# Calls a command through the page's own channel and answers {value} or {error}.
-INVOKE = """
-const [command, args] = arguments;
-const done = arguments[arguments.length - 1];
-fetch('ipc://localhost/' + encodeURIComponent(command), {
-  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args)})
-  .then(r => r.text().then(t => done(r.ok ? {value: JSON.parse(t)} : {error: t})),
-        e => done({error: 'fetch failed: ' + e}));
-"""
 
 # Registers a listener for `event` through the channel and records what arrives.
 LISTEN = """

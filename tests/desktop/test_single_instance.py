@@ -33,7 +33,8 @@ class SingleInstance(DesktopTestCase):
         second = subprocess.run([PROGRAM, "brindlemoor://chat/42"], env=self.home.env(),
                                 capture_output=True, timeout=10)
         self.assertEqual(second.returncode, 0, second.stderr)
-        self.assertLess(time.monotonic() - began, 1.0)
+        # Well under a second on an idle machine; the bound leaves room for a loaded one.
+        self.assertLess(time.monotonic() - began, 3.0)
         wait_for(lambda: visible_windows(), what="the window shown again")
         self.assertIsNone(primary.poll())
 

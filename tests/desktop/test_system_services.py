@@ -23,21 +23,11 @@ import zlib
 
 from dbus_tray import Watcher, session_bus, wait_for_item
 import harness
-from harness import DesktopTestCase, PROGRAM, Session, wait_for
+from harness import BOOTED, DesktopTestCase, INVOKE, PROGRAM, Session, wait_for
 from test_single_instance import visible_windows
 
-BOOTED = "return document.documentElement.dataset.booted === '1'"
 MARKER = b"\nBRINDLEMOOR-TEST-BUILD 0.5.2\n"
 
-# Calls a command through the page's channel and answers {value} or {error}.
-INVOKE = """
-const [command, args] = arguments;
-const done = arguments[arguments.length - 1];
-fetch('ipc://localhost/' + encodeURIComponent(command), {
-  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args)})
-  .then(r => r.text().then(t => done(r.ok ? {value: JSON.parse(t)} : {error: t})),
-        e => done({error: 'fetch failed: ' + e}));
-"""
 
 # Listens to `event` and keeps what arrives in window.__events.
 LISTEN = """
