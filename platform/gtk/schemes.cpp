@@ -53,24 +53,17 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 // Answers one ipc call once, on the main thread, whichever thread answers it.
-class SchemeResponder final : public InvokeResponder, public std::enable_shared_from_this<SchemeResponder> {
+class SchemeResponder final : public InvokeResponder {
  public:
   explicit SchemeResponder(WebKitURISchemeRequest* request, std::string origin)
       : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), origin_(std::move(origin)) {}
   ~SchemeResponder() override {
+    // Dropped without an answer: the page must not wait for ever.
     if (!answered_.exchange(true)) {
-      // Dropped without an answer: the page must not wait for ever.
-      auto* request = request_;
-      auto origin = origin_;
-      post_to_main([request, origin] {
+      post_to_main([request = request_, origin = origin_] {
         answer(request, origin, 400, "text/plain; charset=utf-8", "the call was dropped");
         g_object_unref(request);
       });
-      return;
-    }
-    if (request_ != nullptr) {
-      auto* request = request_;
-      post_to_main([request] { g_object_unref(request); });
     }
   }
 

@@ -33,8 +33,7 @@ class SingleInstance(DesktopTestCase):
         second = subprocess.run([PROGRAM, "brindlemoor://chat/42"], env=self.home.env(),
                                 capture_output=True, timeout=10)
         self.assertEqual(second.returncode, 0, second.stderr)
-        # Well under a second on an idle machine; the bound leaves room for a loaded one.
-        self.assertLess(time.monotonic() - began, 3.0)
+        self.assertLess(time.monotonic() - began, 1.0)
         wait_for(lambda: visible_windows(), what="the window shown again")
         self.assertIsNone(primary.poll())
 
