@@ -9,6 +9,7 @@ import {
   redirect,
   type RouterHistory,
 } from '@tanstack/react-router';
+import { NotificationsPage } from '../chat/notifications/NotificationsPage';
 import { sessionStore } from '../foundation/session';
 import { NotFound, PageNotBuilt } from './not-found';
 import { markNotificationReadFromLink } from './notification-link';
@@ -182,7 +183,7 @@ const partnersRoute = createRoute({
 const notificationsRoute = createRoute({
   getParentRoute: () => authedRoute,
   path: '/notifications',
-  component: PageNotBuilt,
+  component: NotificationsPage,
 });
 
 const settingsRoute = createRoute({ getParentRoute: () => authedRoute, path: '/settings', component: PageNotBuilt });
