@@ -46,7 +46,7 @@ export function decodeMentions(content: string | null | undefined): { text: stri
 }
 
 /** An empty name counts as none: "@" alone would turn every at sign of the text into this mention. */
-function mentionLabel(mention: MentionRef): string {
+export function mentionLabel(mention: MentionRef): string {
   return mention.name || `Member ${mention.id}`;
 }
 
