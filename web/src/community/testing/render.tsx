@@ -1,0 +1,25 @@
+// Renders a community component inside a router and a fresh query cache, the
+// way the pages hold it, and reports where it navigated.
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { createMemoryHistory, createRootRoute, createRoute, createRouter, RouterProvider } from '@tanstack/react-router';
+import { act, render } from '@testing-library/react';
+import type { ReactNode } from 'react';
+
+export async function renderInApp(ui: ReactNode, client = new QueryClient({ defaultOptions: { queries: { retry: false } } })) {
+  const rootRoute = createRootRoute();
+  const home = createRoute({ getParentRoute: () => rootRoute, path: '/', component: () => ui });
+  const post = createRoute({ getParentRoute: () => rootRoute, path: '/post/$postId', component: () => <p>post page</p> });
+  const other = createRoute({ getParentRoute: () => rootRoute, path: '$', component: () => <p>elsewhere</p> });
+  const router = createRouter({
+    routeTree: rootRoute.addChildren([home, post, other]),
+    history: createMemoryHistory({ initialEntries: ['/'] }),
+  });
+  await router.load();
+  const view = render(
+    <QueryClientProvider client={client}>
+      <RouterProvider router={router} />
+    </QueryClientProvider>,
+  );
+  await act(async () => {});
+  return { ...view, router, client, path: () => router.state.location.pathname };
+}
