@@ -14,7 +14,6 @@ type Listener = (ids: ReadonlySet<number>) => void;
 
 export const blockedUserIds = new Set<number>();
 
-let owner: string | null = null;
 let loading = false;
 let loaded = false;
 let failures = 0;
@@ -25,6 +24,10 @@ function signedInEmail(): string | null {
   const { token, email } = sessionStore.get();
   return token ? (email ?? '').toLowerCase() : null;
 }
+
+// The list starts out as the stored account's (empty, not loaded), so events
+// queued before its first load are kept for it.
+let owner: string | null = signedInEmail();
 
 function cancelRetry(): void {
   if (retryTimer !== null) clearTimeout(retryTimer);
