@@ -34,11 +34,6 @@ export interface UpdateHandle {
   install(): Promise<void>;
 }
 
-const defaultServices: InstallServices = {
-  loadOutbox: () => import('../../chat/outbox'),
-  relaunch: async () => (await import('../../shell/process')).relaunch(),
-};
-
 let installInFlight: Promise<void> | null = null;
 
 /** The text of a failure: its message, or the failure itself when it is no error object. */
@@ -50,7 +45,7 @@ export function failureText(failure: unknown): string {
 export function createUpdateHandle(
   update: ShellUpdate,
   callbacks: UpdateCallbacks,
-  services: InstallServices = defaultServices,
+  services: InstallServices,
 ): UpdateHandle {
   let downloaded = false;
   let installed = false;

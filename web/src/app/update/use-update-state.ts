@@ -1,6 +1,7 @@
 // The state one holder of update handles shows: the handle, and what its
 // install reports.
 import { useCallback, useMemo, useState } from 'react';
+import { installServices } from './install-services';
 import { createUpdateHandle, type ShellUpdate, type UpdateCallbacks, type UpdateHandle } from './update-handle';
 
 export interface UpdateState {
@@ -24,7 +25,7 @@ export function useUpdateState() {
   /** A new handle, with fresh flags, replaces the previous one. */
   const offer = useCallback(
     (found: ShellUpdate) => {
-      setUpdate(createUpdateHandle(found, callbacks));
+      setUpdate(createUpdateHandle(found, callbacks, installServices));
     },
     [callbacks],
   );
