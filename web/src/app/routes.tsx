@@ -9,9 +9,19 @@ import {
   redirect,
   type RouterHistory,
 } from '@tanstack/react-router';
+import type { ReactNode } from 'react';
 import { NotificationsPage } from '../chat/notifications/NotificationsPage';
 import { sessionStore } from '../foundation/session';
-import { NotFound, PageNotBuilt } from './not-found';
+import { PageNotBuilt } from './not-found';
+import { AboutPage } from './settings/AboutPage';
+import { BlockedMembersPage } from './settings/BlockedMembersPage';
+import { DisplaySettingsPage } from './settings/DisplaySettingsPage';
+import { HelpPage } from './settings/HelpPage';
+import { MembershipPage } from './settings/MembershipPage';
+import { NotFoundPage } from './settings/NotFoundPage';
+import { NotificationSettingsPage } from './settings/NotificationSettingsPage';
+import { ProfileSettingsPage } from './settings/ProfileSettingsPage';
+import { SettingsLayout } from './settings/SettingsLayout';
 import { markNotificationReadFromLink } from './notification-link';
 import { RootLayout } from './root';
 import {
@@ -35,7 +45,7 @@ type RawSearch = Record<string, unknown>;
 
 export const rootRoute = createRootRoute({
   component: RootLayout,
-  notFoundComponent: NotFound,
+  notFoundComponent: NotFoundPage,
 });
 
 const loginRoute = createRoute({
@@ -186,10 +196,10 @@ const notificationsRoute = createRoute({
   component: NotificationsPage,
 });
 
-const settingsRoute = createRoute({ getParentRoute: () => authedRoute, path: '/settings', component: PageNotBuilt });
+const settingsRoute = createRoute({ getParentRoute: () => authedRoute, path: '/settings', component: SettingsLayout });
 
-function settingsPage<const Path extends string>(path: Path) {
-  return createRoute({ getParentRoute: () => settingsRoute, path, component: PageNotBuilt });
+function settingsPage<const Path extends string>(path: Path, component: () => ReactNode) {
+  return createRoute({ getParentRoute: () => settingsRoute, path, component });
 }
 
 export const routeTree = rootRoute.addChildren([
@@ -207,13 +217,13 @@ export const routeTree = rootRoute.addChildren([
     partnersRoute,
     notificationsRoute,
     settingsRoute.addChildren([
-      settingsPage('/'),
-      settingsPage('notifications'),
-      settingsPage('blocked'),
-      settingsPage('display'),
-      settingsPage('emberline'),
-      settingsPage('help'),
-      settingsPage('about'),
+      settingsPage('/', ProfileSettingsPage),
+      settingsPage('notifications', NotificationSettingsPage),
+      settingsPage('blocked', BlockedMembersPage),
+      settingsPage('display', DisplaySettingsPage),
+      settingsPage('emberline', MembershipPage),
+      settingsPage('help', HelpPage),
+      settingsPage('about', AboutPage),
     ]),
   ]),
 ]);
