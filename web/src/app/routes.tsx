@@ -5,13 +5,14 @@ import {
   createRootRoute,
   createRoute,
   createRouter,
-  Outlet,
   redirect,
   type RouterHistory,
 } from '@tanstack/react-router';
 import type { ReactNode } from 'react';
 import { NotificationsPage } from '../chat/notifications/NotificationsPage';
+import { HomePage } from '../community/home/HomePage';
 import { sessionStore } from '../foundation/session';
+import { AuthedShell } from './frame/AuthedShell';
 import { PageNotBuilt } from './not-found';
 import { AboutPage } from './settings/AboutPage';
 import { BlockedMembersPage } from './settings/BlockedMembersPage';
@@ -36,6 +37,9 @@ import {
   textParam,
 } from './search';
 import { SignInLinkGate } from './sign-in-link-gate';
+import { LoginPage } from './sign-in/LoginPage';
+import { MagicLinkConsumePage } from './sign-in/MagicLinkConsumePage';
+import { WelcomePage } from './sign-in/WelcomePage';
 
 type RawSearch = Record<string, unknown>;
 
@@ -55,7 +59,7 @@ const loginRoute = createRoute({
   beforeLoad: ({ search }) => {
     if (sessionStore.token()) throw redirect({ href: search.redirect ?? '/home' });
   },
-  component: PageNotBuilt,
+  component: LoginPage,
 });
 
 export const magicLinkConsumeRoute = createRoute({
@@ -70,7 +74,7 @@ export const magicLinkConsumeRoute = createRoute({
     const { code } = magicLinkConsumeRoute.useSearch();
     return (
       <SignInLinkGate hasCode={code !== undefined}>
-        <PageNotBuilt />
+        <MagicLinkConsumePage />
       </SignInLinkGate>
     );
   },
@@ -82,7 +86,7 @@ const authedRoute = createRoute({
   beforeLoad: ({ location }) => {
     if (!sessionStore.token()) throw redirect({ to: '/login', search: { redirect: location.href } });
   },
-  component: Outlet,
+  component: AuthedShell,
 });
 
 const indexRoute = createRoute({
@@ -93,8 +97,8 @@ const indexRoute = createRoute({
   },
 });
 
-const welcomeRoute = createRoute({ getParentRoute: () => authedRoute, path: '/welcome', component: PageNotBuilt });
-const homeRoute = createRoute({ getParentRoute: () => authedRoute, path: '/home', component: PageNotBuilt });
+const welcomeRoute = createRoute({ getParentRoute: () => authedRoute, path: '/welcome', component: WelcomePage });
+const homeRoute = createRoute({ getParentRoute: () => authedRoute, path: '/home', component: HomePage });
 const savedRoute = createRoute({ getParentRoute: () => authedRoute, path: '/saved', component: PageNotBuilt });
 
 const postDetailRoute = createRoute({

@@ -5,7 +5,7 @@ import { useCallback } from 'react';
 import type { Paginated, Post } from '../foundation/schemas';
 import { feedRootKey, postKey, savedPostsKey, trendingKey } from './post-keys';
 
-export type PostPages = InfiniteData<Paginated<Post>, number>;
+export type PostPages = InfiniteData<Paginated<Post>, unknown>;
 
 /** The posts of every page in page order, first copy of an id winning, hidden posts left out. */
 export function flattenPostPages(data: PostPages | undefined): Post[] {
