@@ -94,7 +94,7 @@ describe('useRealtimeSync', () => {
     await waitFor(() => expect(cachedGroups().find((g) => g.id === 3)?.unread_count).toBe(5));
     expect(cachedGroups().find((g) => g.id === 3)?.latest_message?.id).toBe(701);
 
-    await act(() => router.navigate({ to: '/$', params: { _splat: 'home' } }));
+    await act(async () => router.history.push('/home'));
     await waitFor(() => expect(joined()).not.toContain('App.Models.Group.42'));
     view.unmount();
     expect(joined()).toEqual([]);
