@@ -25,6 +25,7 @@ export default defineConfig({
         cache: here('fixtures/cache.html'),
         gallery: here('fixtures/gallery.html'),
         'live-sync': here('fixtures/live-sync.html'),
+        'live-sync': here('fixtures/live-sync.html'),
         conversation: here('fixtures/conversation.html'),
         voice: here('fixtures/voice.html'),
       },
