@@ -11,6 +11,8 @@ import {
 import type { ReactNode } from 'react';
 import { NotificationsPage } from '../chat/notifications/NotificationsPage';
 import { HomePage } from '../community/home/HomePage';
+import { PostDetailPage } from '../community/post-detail/PostDetailPage';
+import { SavedPostsPage } from '../community/post-detail/SavedPostsPage';
 import { sessionStore } from '../foundation/session';
 import { AuthedShell } from './frame/AuthedShell';
 import { PageNotBuilt } from './not-found';
@@ -99,7 +101,7 @@ const indexRoute = createRoute({
 
 const welcomeRoute = createRoute({ getParentRoute: () => authedRoute, path: '/welcome', component: WelcomePage });
 const homeRoute = createRoute({ getParentRoute: () => authedRoute, path: '/home', component: HomePage });
-const savedRoute = createRoute({ getParentRoute: () => authedRoute, path: '/saved', component: PageNotBuilt });
+const savedRoute = createRoute({ getParentRoute: () => authedRoute, path: '/saved', component: SavedPostsPage });
 
 const postDetailRoute = createRoute({
   getParentRoute: () => authedRoute,
@@ -109,7 +111,7 @@ const postDetailRoute = createRoute({
     parent: nonZeroNumberFromTextOrNumber(search.parent),
   }),
   remountDeps: ({ params }) => params.postId,
-  component: PageNotBuilt,
+  component: PostDetailPage,
 });
 
 const postLinkRoute = createRoute({
