@@ -4,6 +4,7 @@
 import { Link, Outlet, useNavigate } from '@tanstack/react-router';
 import { useMutation } from '@tanstack/react-query';
 import { useState } from 'react';
+import { discardOutbox } from '../../chat/outbox';
 import { deleteAccount } from '../../foundation/account-api';
 import { errorMessage } from '../../foundation/api-error';
 import { appConfig } from '../../foundation/config';
@@ -14,6 +15,7 @@ import { Avatar } from '../../foundation/ui/Avatar';
 import { ConfirmDialog } from '../../foundation/ui/ConfirmDialog';
 import { NameWithBadge } from '../../foundation/ui/MemberBadge';
 import { PageHeader } from '../../foundation/ui/PageHeader';
+import { sessionStore } from '../../foundation/session';
 import { useMediaQuery } from '../../foundation/use-media-query';
 import { signOut } from '../frame/sign-out';
 import { SETTINGS_SECTIONS, SHELL_LABEL } from './sections';
@@ -69,7 +71,10 @@ export function SettingsLayout() {
 
   const logOut = () => {
     setConfirmLogOut(false);
+    // Logging out on purpose takes the account's unsent messages off this computer too.
+    const email = sessionStore.get().email;
     signOut();
+    void discardOutbox(email);
     void navigate({ to: '/login' });
   };
   const buttons = <AccountButtons onLogOut={() => setConfirmLogOut(true)} onDelete={() => setConfirmDelete(true)} />;

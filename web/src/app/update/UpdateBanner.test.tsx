@@ -22,7 +22,9 @@ function offer(version: string) {
 
 describe('update banner', () => {
   let shell: FakeShell;
-  beforeEach(() => {
+  beforeEach(async () => {
+    // Loaded before the clock is faked: the check loads the updater on first use.
+    await import('../../shell/updater');
     vi.useFakeTimers();
     shell = installFakeShell();
   });
@@ -37,11 +39,12 @@ describe('update banner', () => {
     await act(() => vi.advanceTimersByTimeAsync(FIRST_CHECK_DELAY_MS - 1));
     expect(shell.commands('plugin:updater|check')).toHaveLength(0);
     await act(() => vi.advanceTimersByTimeAsync(1));
-    expect(shell.commands('plugin:updater|check')).toHaveLength(1);
+    await vi.waitFor(() => expect(shell.commands('plugin:updater|check')).toHaveLength(1));
     expect(screen.queryByRole('status')).toBeNull();
 
     shell.handle('plugin:updater|check', () => offer('0.5.2'));
     await act(() => vi.advanceTimersByTimeAsync(UPDATE_CHECK_INTERVAL_MS));
+    await vi.waitFor(() => expect(screen.getByRole('status')).toBeTruthy());
     expect(screen.getByRole('status').textContent).toBe(
       'Brindlemoor 0.5.2 is available. The app restarts after installing.Update and restartLater',
     );
@@ -50,7 +53,8 @@ describe('update banner', () => {
     expect(screen.queryByRole('status')).toBeNull();
     shell.handle('plugin:updater|check', () => offer('0.5.3'));
     await act(() => vi.advanceTimersByTimeAsync(UPDATE_CHECK_INTERVAL_MS));
-    expect(shell.commands('plugin:updater|check')).toHaveLength(3);
+    await vi.waitFor(() => expect(shell.commands('plugin:updater|check')).toHaveLength(3));
+    await act(() => vi.advanceTimersByTimeAsync(10));
     expect(screen.queryByRole('status')).toBeNull();
   });
 });
