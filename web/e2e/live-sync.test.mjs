@@ -4,19 +4,16 @@
 // member's message is dropped; with previews hidden the alert names only the group.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { launch, WAIT_MS } from './browser.mjs';
+import { relayRealtime } from './realtime-relay.mjs';
 import { startServer } from './server.mjs';
 import { MEMBER_EMAIL, startService } from './service.mjs';
 
 const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
 const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
 const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
-const BUILT_REALTIME = `ws://${DEPLOYMENT.realtime.host}:${DEPLOYMENT.realtime.port}/`;
-// The service's own WebSocket client library, to reach its realtime server from here.
-const WebSocket = createRequire(new URL('../../test-service/package.json', import.meta.url))('ws');
 
 const WELCOME = 1;
 const BEA = 'bea@brindlemoor.test';
@@ -38,12 +35,10 @@ describe('live chat sync against the local service', () => {
   let service;
   let server;
   let browser;
-  let realtimeRoot;
-  const sockets = new Set();
+  let stopRelay;
 
   before(async () => {
     service = await startService();
-    realtimeRoot = service.realtimeRoot;
     server = await startServer({ root: FIXTURES, connect: [BUILT_ROOT.origin, new URL(service.root).origin] });
     browser = await launch();
     await browser.context.addInitScript(stubNotifications);
@@ -51,24 +46,11 @@ describe('live chat sync against the local service', () => {
       const url = new URL(route.request().url());
       return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
     });
-    // The page is built for the deployment's realtime port; its connection is
-    // relayed frame by frame to the realtime server started here.
-    await browser.context.routeWebSocket((url) => url.href.startsWith(BUILT_REALTIME), (page) => {
-      const target = new URL(page.url());
-      const upstream = new WebSocket(`${realtimeRoot}${target.pathname.slice(1)}${target.search}`);
-      sockets.add(upstream);
-      const early = [];
-      upstream.on('open', () => early.splice(0).forEach((frame) => upstream.send(frame)));
-      upstream.on('message', (data) => page.send(data.toString()));
-      upstream.on('close', () => page.close().catch(() => {}));
-      upstream.on('error', () => page.close().catch(() => {}));
-      page.onMessage((frame) => (upstream.readyState === WebSocket.OPEN ? upstream.send(frame) : early.push(frame)));
-      page.onClose(() => upstream.close());
-    });
+    stopRelay = await relayRealtime(browser.context, service.realtimeRoot);
   });
 
   after(async () => {
-    for (const socket of sockets) socket.terminate();
+    stopRelay?.();
     await browser?.close();
     await server?.close();
     await service?.stop();
