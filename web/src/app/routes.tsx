@@ -13,6 +13,7 @@ import { NotificationsPage } from '../chat/notifications/NotificationsPage';
 import { HomePage } from '../community/home/HomePage';
 import { PostDetailPage } from '../community/post-detail/PostDetailPage';
 import { SavedPostsPage } from '../community/post-detail/SavedPostsPage';
+import { PartnersPage } from '../community/partners/PartnersPage';
 import { sessionStore } from '../foundation/session';
 import { AuthedShell } from './frame/AuthedShell';
 import { PageNotBuilt } from './not-found';
@@ -193,7 +194,7 @@ const partnersRoute = createRoute({
     id: numberParam(search.id),
     q: nonEmptyText(search.q),
   }),
-  component: PageNotBuilt,
+  component: PartnersPage,
 });
 
 const notificationsRoute = createRoute({
