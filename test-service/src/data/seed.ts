@@ -6,6 +6,7 @@
 import type { ServiceContext } from '../context';
 import { blankUser } from './members';
 import { gradientPng, toneWav, type Rgb } from './media';
+import { sampleMedia, VIDEO, VOICE_NOTE } from './sample-media';
 import { addNotification, type NotificationTypeName } from './notify';
 import type { GroupRow, MessageRow, PostRow, UserRow } from './types';
 
@@ -176,9 +177,13 @@ function seedDefault(ctx: ServiceContext): void {
   // Shared media of the message kinds.
   const photoPath = image('seed/chat/photo.png', 640, 480, 4);
   const thumbPath = image('seed/chat/video-poster.png', 640, 360, 6);
-  // A placeholder: the seed cannot make a playable video without an encoder.
-  storage.put('seed/chat/video.mp4', { bytes: Buffer.alloc(1024), contentType: 'video/mp4', ownerId: null });
-  storage.put('seed/chat/voice.wav', { bytes: toneWav(4200, 330), contentType: 'audio/wav', ownerId: null });
+  // Real H.264/AAC and AAC files where GStreamer can make them; stand-ins otherwise.
+  const media = sampleMedia();
+  storage.put('seed/chat/video.mp4', { bytes: media.video ?? Buffer.alloc(1024), contentType: 'video/mp4', ownerId: null });
+  const voicePath = media.voiceNote ? 'seed/chat/voice-note.m4a' : 'seed/chat/voice.wav';
+  storage.put(voicePath, media.voiceNote
+    ? { bytes: media.voiceNote, contentType: 'audio/mp4', ownerId: null }
+    : { bytes: toneWav(VOICE_NOTE.durationMs, VOICE_NOTE.frequency), contentType: 'audio/wav', ownerId: null });
   const previewImage = image('seed/chat/link-preview.png', 400, 210, 1);
   const waveform = Array.from({ length: 64 }, (_, i) => Math.round(20 + 70 * Math.abs(Math.sin(i / 5)) * (0.6 + 0.4 * rand())));
 
@@ -249,16 +254,16 @@ function seedDefault(ctx: ServiceContext): void {
       m.content = 'Walkthrough';
       m.media_path = 'seed/chat/video.mp4';
       m.thumbnail_path = thumbPath;
-      m.duration_ms = 12_000;
-      m.width = 640;
-      m.height = 360;
+      m.duration_ms = VIDEO.durationMs;
+      m.width = VIDEO.width;
+      m.height = VIDEO.height;
     });
     set(3, (m) => {
       m.user_id = 5;
       m.type = 'audio';
       m.content = null;
-      m.media_path = 'seed/chat/voice.wav';
-      m.duration_ms = 4200;
+      m.media_path = voicePath;
+      m.duration_ms = VOICE_NOTE.durationMs;
       m.waveform = waveform;
       m.transcript = 'Quick voice note about Thursday.';
     });
