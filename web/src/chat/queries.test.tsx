@@ -68,7 +68,7 @@ describe('useMessages', () => {
     await waitFor(() => expect(result.current.isSuccess).toBe(true));
     await act(() => result.current.fetchPreviousPage());
     await act(() => result.current.fetchNextPage());
-    expect(result.current.hasNextPage).toBe(false);
+    await waitFor(() => expect(result.current.hasNextPage).toBe(false));
     expect(vi.mocked(fetchMessages).mock.calls.map((call) => call[1])).toEqual([{}, { before: 20 }, { after: 21 }]);
     expect(result.current.hasPreviousPage).toBe(false);
     expect(result.current.data!.pages.map((page) => page.messages.map((m) => m.id))).toEqual([[10, 11], [20, 21], [30]]);
