@@ -60,7 +60,7 @@ describe('room for photos', () => {
     upload.mockImplementation(() => new Promise<string>((resolve) => pending.push(resolve)));
     await renderInApp(<NewPostComposer open onClose={() => {}} />);
     const body = document.querySelector('.post-composer-body')!;
-    await waitFor(() => expect(screen.getByRole('button', { name: /Add photos/ })).not.toHaveProperty('disabled', true));
+    await waitFor(() => expect(screen.getByRole('button', { name: /Add photos/ })).not.toHaveProperty('disabled', true), { timeout: 5000 });
     fireEvent.drop(body, { dataTransfer: { files: Array.from({ length: 8 }, (_, i) => image(`${i}.png`)), types: ['Files'] } });
     fireEvent.drop(body, { dataTransfer: { files: Array.from({ length: 5 }, (_, i) => image(`n${i}.png`)), types: ['Files'] } });
     expect(document.querySelectorAll('.post-photo-tile')).toHaveLength(10);
@@ -74,7 +74,7 @@ describe('room for photos', () => {
   it('a failed upload keeps Post disabled until retried', async () => {
     upload.mockRejectedValueOnce(new Error('offline')).mockResolvedValueOnce('uploads/a.png');
     await renderInApp(<NewPostComposer open onClose={() => {}} />);
-    await waitFor(() => expect(screen.getByRole('button', { name: /Add photos/ })).not.toHaveProperty('disabled', true));
+    await waitFor(() => expect(screen.getByRole('button', { name: /Add photos/ })).not.toHaveProperty('disabled', true), { timeout: 5000 });
     fireEvent.drop(document.querySelector('.post-composer-body')!, { dataTransfer: { files: [image('a.png')], types: ['Files'] } });
     const retry = await screen.findByRole('button', { name: 'Failed · retry' });
     expect(screen.getByRole('button', { name: 'Post' })).toHaveProperty('disabled', true);

@@ -5,23 +5,46 @@ import type { Comment, Paginated } from '../../foundation/schemas';
 
 export type CommentPages = InfiniteData<Paginated<Comment>, unknown>;
 
+/** Every reply under a comment, at any depth, in reading order and each once. */
+function flatReplies(comment: Comment): Comment[] {
+  const replies: Comment[] = [];
+  const visit = (list: readonly Comment[]) => {
+    for (const child of list) {
+      replies.push({ ...child, children: [] });
+      visit(child.children);
+    }
+  };
+  visit(comment.children);
+  return replies;
+}
+
 /**
- * Top-level comments in page order, each id once. A comment whose parent is
- * loaded moves under it (so a reply that arrived on an earlier page than its
- * parent is not shown twice); one whose parent is not loaded stands on its own.
+ * Top-level comments in page order, each id once, with their replies. Only two
+ * levels are shown: a reply to a reply joins the thread of its top-level
+ * comment, and a comment whose parent is loaded moves under it (so a reply that
+ * arrived on a page before its parent is not shown twice); one whose parent is
+ * not loaded stands on its own.
  */
 export function buildCommentTree(data: CommentPages | undefined): Comment[] {
   const byId = new Map<number, Comment>();
   for (const page of data?.pages ?? []) {
     for (const comment of page.data) {
-      if (!byId.has(comment.id)) byId.set(comment.id, { ...comment, children: [...comment.children] });
+      if (!byId.has(comment.id)) byId.set(comment.id, { ...comment, children: flatReplies(comment) });
     }
+  }
+  const rootOf = new Map<number, Comment>();
+  for (const comment of byId.values()) {
+    rootOf.set(comment.id, comment);
+    for (const child of comment.children) rootOf.set(child.id, comment);
   }
   const roots: Comment[] = [];
   for (const comment of byId.values()) {
-    const parent = comment.parent_id != null ? byId.get(comment.parent_id) : undefined;
-    if (parent && parent !== comment) {
-      if (!parent.children.some((child) => child.id === comment.id)) parent.children.push(comment);
+    const root = comment.parent_id != null ? rootOf.get(comment.parent_id) : undefined;
+    if (root && root !== comment) {
+      if (!root.children.some((child) => child.id === comment.id)) root.children.push({ ...comment, children: [] });
+      for (const reply of comment.children) {
+        if (!root.children.some((child) => child.id === reply.id)) root.children.push(reply);
+      }
     } else {
       roots.push(comment);
     }
