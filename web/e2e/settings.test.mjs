@@ -101,8 +101,8 @@ describe('settings against the local service', () => {
   it('below 960 px the sections run across the top and the account buttons sit in the header', async () => {
     const page = await signedIn('/settings/notifications');
     const nav = page.getByRole('navigation', { name: 'Settings sections' });
-    const header = page.locator('header');
-    const content = page.getByRole('main');
+    const header = page.locator('.settings-layout > header');
+    const content = page.locator('.settings-content');
 
     const wide = await nav.boundingBox();
     const wideContent = await content.boundingBox();
@@ -121,7 +121,7 @@ describe('settings against the local service', () => {
     const narrow = await nav.boundingBox();
     const narrowContent = await content.boundingBox();
     assert.ok(narrowContent.y >= narrow.y + narrow.height, 'the content stands under the strip');
-    assert.equal(narrow.width, 959);
+    assert.equal(narrow.width, narrowContent.width, 'the strip spans the content');
     assert.equal(await nav.getByText(MEMBER_EMAIL).count(), 0);
     assert.equal(await nav.getByRole('button').count(), 0);
     assert.equal(await nav.getByRole('link').count(), SECTIONS.length);
@@ -134,16 +134,27 @@ describe('settings against the local service', () => {
 
   it('a browser at "default" offers "Allow notifications"; after "denied" the row turns red', async () => {
     const shown = await signedIn('/settings/notifications', { init: refusingNotifications });
-    const status = shown.getByRole('status').filter({ hasText: /allow/i });
-    await status.getByText('Not allowed yet — alerts won’t appear until you allow them.').waitFor();
-    const calm = await status.evaluate((node) => getComputedStyle(node).color);
+    const colour = (locator) => locator.evaluate((node) => getComputedStyle(node).color);
+    // The hint under a row is grey: the permission's status stands out from it once it is not granted.
+    const grey = await colour(shown.getByText('Show an alert when a message arrives.'));
+    const waiting = shown.getByRole('status').filter({ hasText: 'Not allowed yet — alerts won’t appear until you allow them.' });
+    await waiting.waitFor();
     await shown.getByRole('button', { name: 'Allow notifications' }).click();
-    const blocked = shown.getByText('Blocked — allow notifications for this site in your browser’s settings.');
+    const blocked = shown
+      .getByRole('status')
+      .filter({ hasText: 'Blocked — allow notifications for this site in your browser’s settings.' });
     await blocked.waitFor();
     assert.equal(await shown.getByRole('button', { name: 'Allow notifications' }).count(), 0);
-    const red = await blocked.evaluate((node) => getComputedStyle(node).color);
-    assert.notEqual(red, calm);
-    assert.match(red, /^oklch\(0\.57|^rgb\((2[0-9]{2}), /, `a red text colour, not ${red}`);
+    const red = await colour(blocked);
+    assert.notEqual(red, grey);
+    assert.equal(red, await shown.evaluate(() => {
+      const probe = document.createElement('span');
+      probe.style.color = 'var(--color-red-600)';
+      document.body.append(probe);
+      const value = getComputedStyle(probe).color;
+      probe.remove();
+      return value;
+    }));
     await shown.close();
   });
 
@@ -153,8 +164,10 @@ describe('settings against the local service', () => {
       const page = await signedIn('/settings', { stored: { 'tv.theme': scheme } });
       for (const section of SECTIONS) {
         await page.goto(`${server.origin}/settings${section}`, { waitUntil: 'load' });
-        await page.getByRole('main').locator('h2').first().waitFor({ timeout: WAIT_MS });
-        await page.waitForFunction(() => !document.querySelector('main [aria-label="Loading"]'), null, { timeout: WAIT_MS });
+        await page.locator('.settings-content h2').first().waitFor({ timeout: WAIT_MS });
+        await page.waitForFunction(() => !document.querySelector('.settings-content [aria-label="Loading"]'), null, {
+          timeout: WAIT_MS,
+        });
         if (section === '/help') await page.getByRole('button', { name: 'Is this answer safe?' }).click();
         assert.equal(await theme(page), scheme);
         await page.screenshot({ path: `${SHOTS}/settings${section.replace('/', '-') || '-profile'}-${scheme}.png` });

@@ -109,11 +109,11 @@ export function SettingsLayout() {
             </>
           )}
         </nav>
-        <main className="settings-content">
+        <div className="settings-content">
           <div className="settings-content-column">
             <Outlet />
           </div>
-        </main>
+        </div>
       </div>
       <ConfirmDialog
         open={confirmLogOut}
