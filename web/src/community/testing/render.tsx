@@ -5,14 +5,20 @@ import { createMemoryHistory, createRootRoute, createRoute, createRouter, Router
 import { act, render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 
-export async function renderInApp(ui: ReactNode, client = new QueryClient({ defaultOptions: { queries: { retry: false } } })) {
+export interface RenderOptions {
+  /** The address the component is shown at (default "/"). */
+  at?: string;
+  client?: QueryClient;
+}
+
+export async function renderInApp(ui: ReactNode, { at = '/', client = new QueryClient({ defaultOptions: { queries: { retry: false } } }) }: RenderOptions = {}) {
   const rootRoute = createRootRoute();
-  const home = createRoute({ getParentRoute: () => rootRoute, path: '/', component: () => ui });
+  const home = createRoute({ getParentRoute: () => rootRoute, path: at.split('?')[0]!, component: () => ui });
   const post = createRoute({ getParentRoute: () => rootRoute, path: '/post/$postId', component: () => <p>post page</p> });
   const other = createRoute({ getParentRoute: () => rootRoute, path: '$', component: () => <p>elsewhere</p> });
   const router = createRouter({
     routeTree: rootRoute.addChildren([home, post, other]),
-    history: createMemoryHistory({ initialEntries: ['/'] }),
+    history: createMemoryHistory({ initialEntries: [at] }),
   });
   await router.load();
   const view = render(
