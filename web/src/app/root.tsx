@@ -3,6 +3,7 @@
 import { Outlet } from '@tanstack/react-router';
 import { useEffect } from 'react';
 import { ToastHost } from '../foundation/ui/ToastHost';
+import { UpdateBanner } from './update/UpdateBanner';
 import './app.css';
 
 export function RootLayout() {
@@ -12,6 +13,7 @@ export function RootLayout() {
   }, []);
   return (
     <div className="app-frame">
+      <UpdateBanner />
       <div className="app-frame-main">
         <Outlet />
       </div>
