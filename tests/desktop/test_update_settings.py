@@ -88,8 +88,18 @@ class UpdateService:
     """The local community service on the program's ports, serving updates from `folder`."""
 
     def __init__(self, folder):
-        for port in SERVICE_PORTS:
-            wait_for(lambda: port_free(port), timeout=20, what=f"loopback port {port} to be free")
+        # Another run may hold the ports a while: wait for them, and start again if one wins the race.
+        for attempt in range(5):
+            for port in SERVICE_PORTS:
+                wait_for(lambda: port_free(port), timeout=120, what=f"loopback port {port} to be free")
+            output = self._start(folder)
+            if output is None:
+                return
+            if b"EADDRINUSE" not in output or attempt == 4:
+                raise AssertionError(f"the test service did not start:\n{output.decode(errors='replace')}")
+
+    def _start(self, folder):
+        """Starts the service; None once it is ready, else what it printed before it ended."""
         self.process = subprocess.Popen(
             ["npm", "start", "--silent", "--", "--port", str(SERVICE_PORTS[0]), "--realtime-port",
              str(SERVICE_PORTS[1]), "--updates-dir", folder],
@@ -100,10 +110,11 @@ class UpdateService:
         while b"ready at http://127.0.0.1:" not in output:
             if time.monotonic() > deadline or self.process.poll() is not None:
                 self.stop()
-                raise AssertionError(f"the test service did not start:\n{output.decode(errors='replace')}")
+                return output
             ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
             if ready:
                 output += os.read(self.process.stdout.fileno(), 4096)
+        return None
 
     def stop(self):
         if self.process.poll() is None:
@@ -195,7 +206,7 @@ class SettingsCase(DesktopTestCase):
         super().setUp()
         for name in os.listdir(self.updates):
             os.remove(os.path.join(self.updates, name))
-        service_call("POST", "_dev/faults", {})
+        service_call("DELETE", "_dev/faults")
 
     def driven(self, binary=PROGRAM, env=None):
         """A WebDriver session on `binary` in the test's home, with more variables for it."""
@@ -348,7 +359,7 @@ class UpdateFromTheBanner(SettingsCase):
         s, pid, token = self.signed_in_copy(f"/chat/{QUIET_GROUP}")
         self.wait_for_composer(s)
         # The service holds the message: it stays in the outbox, sending.
-        service_call("POST", "_dev/faults", {"latency_ms": 20000,
+        service_call("PUT", "_dev/faults", {"latency_ms": 20000,
                                              "latency_path": f"api/chat-groups/{QUIET_GROUP}/messages"})
         self.send(s, "Held by the service")
         self.wait_for_offer(s)
@@ -413,7 +424,7 @@ class DisplayAndStartup(SettingsCase):
         s.close()
 
         # Started on its own: from the first frame on, the window is dark.
-        process = start_program(self.home)
+        process = start_program(self.home, stderr=subprocess.DEVNULL)
         self.addCleanup(stop, process)
         window = wait_for(lambda: (lambda w: w[0] if w else None)(windows_of(process.pid)), timeout=20,
                           what="the window")
