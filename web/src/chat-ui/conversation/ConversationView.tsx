@@ -164,14 +164,18 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
   });
 
   const { markInteracted } = w;
+  // Each opening (again while open, too) focuses the field and selects its text.
+  const [focusSearch, setFocusSearch] = useState(0);
   const openSearch = useCallback(() => {
     markInteracted();
     setSearchOpen(true);
-    requestAnimationFrame(() => {
-      searchInputRef.current?.focus();
-      searchInputRef.current?.select();
-    });
+    setFocusSearch((n) => n + 1);
   }, [markInteracted]);
+  useLayoutEffect(() => {
+    if (focusSearch === 0) return;
+    searchInputRef.current?.focus();
+    searchInputRef.current?.select();
+  }, [focusSearch]);
 
   // Ctrl+F inside a conversation searches the conversation, not the page.
   useEffect(() => {
