@@ -71,7 +71,7 @@ class Service:
 
     def __init__(self):
         for port in (SERVICE_PORT, REALTIME_PORT):
-            wait_for(lambda: port_free(port), timeout=20, what=f"loopback port {port} to be free")
+            wait_for(lambda: port_free(port), timeout=120, what=f"loopback port {port} to be free")
         self.process = subprocess.Popen(
             ["npm", "start", "--silent", "--", "--port", str(SERVICE_PORT), "--realtime-port", str(REALTIME_PORT)],
             cwd=SERVICE_DIR, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)

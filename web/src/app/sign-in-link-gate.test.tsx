@@ -22,6 +22,8 @@ describe('a sign-in link while someone is signed in', () => {
   let stop: () => void;
 
   beforeEach(async () => {
+    // The pages' own calls stay unanswered: a service that happens to listen must not sign the member out.
+    vi.stubGlobal('fetch', vi.fn(() => new Promise(() => {})));
     sessionStore.signIn('token', 'ann@example.com');
     rememberSessionEmail();
     stop = sessionStore.subscribe(signOutCleanup);

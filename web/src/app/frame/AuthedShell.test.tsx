@@ -213,6 +213,23 @@ describe('the frame', () => {
     expect(router.history.length).toBe(1);
   });
 
+  it('an old record restored from storage does not send a member to the welcome page before the service answers', async () => {
+    queryClient.setQueryData<Me>(['me'], { user: { ...USER, profile_complete: false }, unread_count: 0 }, { updatedAt: 1 });
+    setGroups([]);
+    let answer: (response: Response) => void = () => {};
+    vi.mocked(globalThis.fetch).mockImplementation(async (input) =>
+      String(input).includes('api/users')
+        ? new Promise<Response>((resolve) => (answer = resolve))
+        : new Promise<Response>(() => {}),
+    );
+    const router = mount('/chat/5');
+    await screen.findByRole('navigation', { name: 'Primary' });
+    await act(async () => answer(new Response(JSON.stringify({ success: true, data: { user: USER, unread_count: 0 } }))));
+    await vi.waitFor(() => expect(queryClient.getQueryState(['me'])?.fetchStatus).toBe('idle'));
+    await flush();
+    expect(router.state.location.pathname).toBe('/chat/5');
+  });
+
   it('one failed and two queued messages show a red dot and say so on the Chat link', async () => {
     shell.outbox = [{ status: 'error' }, { status: 'queued' }, { status: 'uploading' }];
     seed();
