@@ -465,8 +465,8 @@ function seedDefault(ctx: ServiceContext): void {
     const logo = image(`seed/partners/${i + 1}.png`, 128, 128, i);
     const attachments = i % 3 === 0 ? [image(`seed/partners/${i + 1}-brochure.png`, 300, 400, i + 1)] : [];
     if (i % 5 === 0) {
-      const path = `seed/partners/${i + 1}-terms.txt`;
-      storage.put(path, { bytes: Buffer.from(`Member offer terms for ${companyName}.\n`), contentType: 'text/plain; charset=utf-8', ownerId: null });
+      const path = `seed/partners/${i + 1}-terms.pdf`;
+      storage.put(path, { bytes: termsPdf(companyName), contentType: 'application/pdf', ownerId: null });
       attachments.push(path);
     }
     store.partners.push({
@@ -503,4 +503,28 @@ function seedDefault(ctx: ServiceContext): void {
   store.blocks.set(1, { id: 1, user_id: member.id, blocked_user_id: DEFAULT_SEED.blockedUserId, reason: null, created_at: iso(5 * DAY) });
   store.reserveId('block', 1);
   store.feedExtras.push({ position: 3, entry: { type: 'EVENT_PROMO', id: 2, title: 'Pricing masterclass' } });
+}
+
+/** A one-page PDF of the partner's offer terms, small but whole, so a viewer opens it. */
+function termsPdf(companyName: string): Buffer {
+  const text = `Member offer terms for ${companyName}`.replace(/[()\\]/g, '');
+  const stream = `BT /F1 14 Tf 72 720 Td (${text}) Tj ET`;
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
+    `<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+  ];
+  let body = '%PDF-1.4\n';
+  const offsets: number[] = [];
+  objects.forEach((object, index) => {
+    offsets.push(body.length);
+    body += `${index + 1} 0 obj\n${object}\nendobj\n`;
+  });
+  const xref = body.length;
+  body += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const offset of offsets) body += `${String(offset).padStart(10, '0')} 00000 n \n`;
+  body += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(body, 'latin1');
 }

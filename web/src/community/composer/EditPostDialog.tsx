@@ -14,6 +14,7 @@ import { fetchCategories, updatePost, type PostUpdate } from '../posts-api';
 import { ComposerFooter, PhotoGrid, RemoveTileButton } from './composer-parts';
 import { imagesOnly, isUploading, POST_PHOTO_LIMIT, usePhotoDrafts } from './photo-drafts';
 import { PostTextField } from './PostTextField';
+import '../community.css';
 import './composer.css';
 
 export interface EditPostDialogProps {

@@ -20,6 +20,7 @@ import { ComposerFooter, PhotoGrid } from './composer-parts';
 import { imagesOnly, isUploading, POST_PHOTO_LIMIT, roomMessage, usePhotoDrafts } from './photo-drafts';
 import { mentionsStillInText } from './post-mentions';
 import { PostTextField } from './PostTextField';
+import '../community.css';
 import './composer.css';
 
 export const NEW_POST_DRAFT = 'new-post';

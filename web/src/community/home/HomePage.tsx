@@ -24,6 +24,7 @@ import { homeViewMemory, type HomeTab } from './home-view-memory';
 import { TopicMenu } from './TopicMenu';
 import { TrendingList } from './TrendingList';
 import { WhatsOnSection } from './WhatsOnSection';
+import '../community.css';
 import './home.css';
 
 export const HOME_SEARCH_DEBOUNCE_MS = 300;
@@ -184,7 +185,7 @@ export function HomePage() {
   };
 
   return (
-    <div className="home-page">
+    <div className="home-page community-page">
       <PageHeader title="Home">
         <div ref={searchArea} role="search" className="home-search">
           <SearchBox value={search} onChange={onSearch} placeholder="Search posts and people" ariaLabel="Search posts" />
@@ -219,7 +220,7 @@ export function HomePage() {
                     value: 'trending',
                     label: (
                       <>
-                        <TrendingIcon aria-hidden="true" className="home-tab-icon" /> Trending
+                        <TrendingIcon aria-hidden="true" /> Trending
                       </>
                     ),
                   },

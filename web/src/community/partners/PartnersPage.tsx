@@ -20,6 +20,7 @@ import { PartnerDetail, PARTNERS_WIDE_QUERY } from './PartnerDetail';
 import { PartnerRow } from './PartnerRow';
 import { rememberRecentPartner } from './recents';
 import { usePartnerDirectory, usePartnerSearch } from './use-partners';
+import '../community.css';
 import './partners.css';
 
 const sectionId = (letter: string) => `partners-${letter === '#' ? 'other' : letter === FAVOURITES_LETTER ? 'favourites' : letter}`;
@@ -153,7 +154,7 @@ export function PartnersPage() {
   };
 
   return (
-    <div className="partners-page">
+    <div className="partners-page community-page">
       <PageHeader title="Partners">
         <SearchBox value={search} onChange={setSearch} placeholder="Search partners" className="partners-search" />
         <button

@@ -32,6 +32,7 @@ import {
 import { CommentThread } from './CommentThread';
 import { mentionSource } from './CommentItem';
 import { useCommentJump } from './use-comment-jump';
+import '../community.css';
 import './post-detail.css';
 
 export interface CommentReplyTarget {
@@ -102,7 +103,7 @@ export function PostDetailPage() {
   const draftKey = `comment-${postId}-${reply ? reply.comment.id : 'root'}`;
 
   return (
-    <div className="detail-page">
+    <div className="detail-page community-page">
       <BackHeader title="Post" />
       <div className="detail-scroll">
         <div className="detail-column">

@@ -12,6 +12,7 @@ import { savePostMutationKey } from '../post-keys';
 import { useSavedPosts } from '../post-queries';
 import { PostCard } from '../PostCard';
 import { BackHeader } from './BackHeader';
+import '../community.css';
 import './post-detail.css';
 
 const END_MARKER_MARGIN = '600px';
@@ -40,7 +41,7 @@ export function SavedPostsPage() {
   }, [hasNextPage, isFetching, isFetchNextPageError, saving, fetchNextPage]);
 
   return (
-    <div className="detail-page">
+    <div className="detail-page community-page">
       <BackHeader title="Saved posts" />
       <div ref={scroller} className="detail-scroll">
         <div className="detail-column">
