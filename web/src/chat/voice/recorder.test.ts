@@ -164,6 +164,16 @@ describe('recording through the media recorder', () => {
     await expect(recording.stop()).rejects.toThrow('This computer recorded an audio format other devices can’t play.');
   });
 
+  it('an empty recording is a failure, not a file', async () => {
+    const world = fakeMediaRecorderWorld();
+    const recording = await recorder.startRecording(support, () => {});
+    world.recorders[0]!.stop = function (this: { state: string; dispatchEvent(event: Event): boolean }) {
+      this.state = 'inactive';
+      queueMicrotask(() => this.dispatchEvent(new Event('stop')));
+    };
+    await expect(recording.stop()).rejects.toThrow('Recording failed.');
+  });
+
   it('keeps what was recorded when the microphone goes away', async () => {
     const world = fakeMediaRecorderWorld();
     const ended = vi.fn();

@@ -226,6 +226,12 @@ function recordWithMediaRecorder(capture: Capture, mimeType: string, onTrackEnde
         reject(new Error(UNPLAYABLE_FORMAT));
         return;
       }
+      // A recorder that never received sound (its input never started) leaves nothing: an
+      // empty file must not reach the outbox as if it were a voice note.
+      if (chunks.length === 0) {
+        reject(new Error(RECORDING_FAILED));
+        return;
+      }
       resolve(new Blob(chunks, { type: 'audio/mp4' }));
     });
     recorder.addEventListener('error', () => {
