@@ -5,11 +5,13 @@ import {
   createRootRoute,
   createRoute,
   createRouter,
+  Outlet,
   redirect,
   type RouterHistory,
 } from '@tanstack/react-router';
 import type { ReactNode } from 'react';
 import { NotificationsPage } from '../chat/notifications/NotificationsPage';
+import { ConversationView } from '../chat-ui/conversation/ConversationView';
 import { HomePage } from '../community/home/HomePage';
 import { PostDetailPage } from '../community/post-detail/PostDetailPage';
 import { SavedPostsPage } from '../community/post-detail/SavedPostsPage';
@@ -163,16 +165,21 @@ const chatRoute = createRoute({
       });
     }
   },
-  component: PageNotBuilt,
+  // Until the chat layout with the group list stands, the open conversation alone.
+  component: Outlet,
 });
 
-const chatIndexRoute = createRoute({ getParentRoute: () => chatRoute, path: '/', component: () => null });
+const chatIndexRoute = createRoute({ getParentRoute: () => chatRoute, path: '/', component: PageNotBuilt });
 
 const chatGroupRoute = createRoute({
   getParentRoute: () => chatRoute,
   path: '$groupId',
   validateSearch: (search: RawSearch): { message?: number } => ({ message: nonZeroNumber(search.message) }),
-  component: () => null,
+  component: function ChatGroupPage() {
+    const { groupId } = chatGroupRoute.useParams();
+    const { message } = chatGroupRoute.useSearch();
+    return <ConversationView key={`${groupId}:${message ?? ''}`} groupId={Number(groupId)} targetMessageId={message} />;
+  },
 });
 
 const eventLinkRoute = createRoute({
