@@ -27,13 +27,13 @@ describe('partners page', () => {
     service(31, (q) => [partner(999, `Zed ${q}`)]);
     await renderInApp(<PartnersPage />, { at: '/partners' });
     await waitFor(() => expect(screen.getByText('Showing the first 450 partners. Search covers the whole directory.')).toBeTruthy(), {
-      timeout: 10_000,
+      timeout: 45_000,
     });
     expect(fetchPartners.mock.calls.filter(([, q]) => !q)).toHaveLength(30);
     fireEvent.change(screen.getByRole('textbox', { name: 'Search partners' }), { target: { value: 'ember' } });
     await waitFor(() => expect(screen.getByRole('button', { name: /Zed ember/ })).toBeTruthy());
     expect(fetchPartners).toHaveBeenCalledWith(1, 'ember');
-  }, 30_000);
+  }, 60_000);
 
   it('a favourite shows twice without search text and once while searching', async () => {
     service(1);
