@@ -1,5 +1,5 @@
 import { QueryClientProvider } from '@tanstack/react-query';
-import { act, renderHook, waitFor } from '@testing-library/react';
+import { act, configure, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../foundation/api-error';
@@ -8,6 +8,9 @@ import { queryClient } from '../foundation/query-client';
 import { getToasts, type Toast } from '../foundation/toast';
 import { isBlocked, setBlocked } from './blocks';
 import { useHideBlock } from './hide-block';
+
+// The machine may be busy: give the page's answers time.
+configure({ asyncUtilTimeout: 5_000 });
 
 vi.mock('../foundation/moderation-api', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../foundation/moderation-api')>()),

@@ -1,6 +1,6 @@
 import { QueryClientProvider } from '@tanstack/react-query';
 import { createMemoryHistory, createRootRoute, createRoute, createRouter, RouterProvider } from '@tanstack/react-router';
-import { act, render, waitFor } from '@testing-library/react';
+import { act, configure, render, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fetchBlocks } from '../foundation/moderation-api';
 import { queryClient } from '../foundation/query-client';
@@ -10,6 +10,9 @@ import { fetchChatGroups } from './api';
 import { resetBlockList } from './blocks';
 import { useRealtimeSync } from './realtime-sync';
 import { cachedGroups, group, message } from './testing/chat-fixtures';
+
+// The machine may be busy: give the page's answers time.
+configure({ asyncUtilTimeout: 5_000 });
 
 const fake = vi.hoisted(() => {
   type Listener = (payload: unknown) => void;

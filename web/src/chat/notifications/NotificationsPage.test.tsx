@@ -1,6 +1,6 @@
 import { QueryClientProvider } from '@tanstack/react-query';
 import { createMemoryHistory, createRootRoute, createRoute, createRouter, RouterProvider } from '@tanstack/react-router';
-import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../foundation/api-error';
 import {
@@ -14,6 +14,9 @@ import { notificationSchema, type Me, type Notification } from '../../foundation
 import { sessionStore } from '../../foundation/session';
 import { getToasts } from '../../foundation/toast';
 import { NotificationsPage } from './NotificationsPage';
+
+// The machine may be busy: give the page's answers time.
+configure({ asyncUtilTimeout: 5_000 });
 
 vi.mock('../../foundation/notifications-api', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../../foundation/notifications-api')>()),

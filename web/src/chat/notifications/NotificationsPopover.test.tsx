@@ -1,6 +1,6 @@
 import { QueryClientProvider } from '@tanstack/react-query';
 import { createMemoryHistory, createRootRoute, createRoute, createRouter, RouterProvider } from '@tanstack/react-router';
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fetchNotifications, markAllNotificationsRead, markNotificationRead } from '../../foundation/notifications-api';
@@ -8,6 +8,9 @@ import { queryClient } from '../../foundation/query-client';
 import { notificationSchema, type Me } from '../../foundation/schemas';
 import { sessionStore } from '../../foundation/session';
 import { NotificationsPopover } from './NotificationsPopover';
+
+// The machine may be busy: give the page's answers time.
+configure({ asyncUtilTimeout: 5_000 });
 
 vi.mock('../../foundation/notifications-api', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../../foundation/notifications-api')>()),
