@@ -5,20 +5,18 @@ import {
   createRootRoute,
   createRoute,
   createRouter,
-  Outlet,
   redirect,
   type RouterHistory,
 } from '@tanstack/react-router';
 import type { ReactNode } from 'react';
 import { NotificationsPage } from '../chat/notifications/NotificationsPage';
-import { ConversationView } from '../chat-ui/conversation/ConversationView';
+import { ChatLayout } from '../chat-ui/layout/ChatLayout';
 import { HomePage } from '../community/home/HomePage';
 import { PostDetailPage } from '../community/post-detail/PostDetailPage';
 import { SavedPostsPage } from '../community/post-detail/SavedPostsPage';
 import { PartnersPage } from '../community/partners/PartnersPage';
 import { sessionStore } from '../foundation/session';
 import { AuthedShell } from './frame/AuthedShell';
-import { PageNotBuilt } from './not-found';
 import { AboutPage } from './settings/AboutPage';
 import { BlockedMembersPage } from './settings/BlockedMembersPage';
 import { DisplaySettingsPage } from './settings/DisplaySettingsPage';
@@ -165,21 +163,17 @@ const chatRoute = createRoute({
       });
     }
   },
-  // Until the chat layout with the group list stands, the open conversation alone.
-  component: Outlet,
+  // The layout shows the list and the conversation itself; its child routes only name the addresses.
+  component: ChatLayout,
 });
 
-const chatIndexRoute = createRoute({ getParentRoute: () => chatRoute, path: '/', component: PageNotBuilt });
+const chatIndexRoute = createRoute({ getParentRoute: () => chatRoute, path: '/', component: () => null });
 
 const chatGroupRoute = createRoute({
   getParentRoute: () => chatRoute,
   path: '$groupId',
   validateSearch: (search: RawSearch): { message?: number } => ({ message: nonZeroNumber(search.message) }),
-  component: function ChatGroupPage() {
-    const { groupId } = chatGroupRoute.useParams();
-    const { message } = chatGroupRoute.useSearch();
-    return <ConversationView key={`${groupId}:${message ?? ''}`} groupId={Number(groupId)} targetMessageId={message} />;
-  },
+  component: () => null,
 });
 
 const eventLinkRoute = createRoute({
