@@ -4,26 +4,13 @@ it) and reaches a recording notification server with the sender and group as tit
 the message as body; a blocked member's message is dropped; with previews hidden the
 alert names only the group."""
 import json
-import os
-import re
-import select
-import signal
-import socket
 import subprocess
-import time
 import unittest
-import urllib.parse
-import urllib.request
 
 from dbus_tray import Watcher, call as bus_call, name_has_owner, pump_until, session_bus, wait_for_item
 from harness import BOOTED, DesktopTestCase, wait_for
+from local_service import LocalService, api, subscribers, token_for
 
-SERVICE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "test-service")
-# The program is built for the service on these loopback ports.
-SERVICE_PORT = 8787
-REALTIME_PORT = 8788
-SERVICE = f"http://127.0.0.1:{SERVICE_PORT}/"
-READY = re.compile(rb"ready at http://127\.0\.0\.1:\d+/")
 MEMBER = "member@brindlemoor.test"
 BEA = "bea@brindlemoor.test"
 GUS = "gus@brindlemoor.test"  # blocked by the member in the seed
@@ -33,72 +20,10 @@ MOCK = "org.freedesktop.DBus.Mock"
 SIGNED_IN_FRAME = "return document.querySelector('nav[aria-label=\"Primary\"]') !== null"
 
 
-def port_free(port):
-    with socket.socket() as s:
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        try:
-            s.bind(("127.0.0.1", port))
-            return True
-        except OSError:
-            return False
-
-
-def api(method, path, body=None, token=None):
-    request = urllib.request.Request(SERVICE + path, method=method,
-                                     data=json.dumps(body).encode() if body is not None else None)
-    request.add_header("Accept", "application/json")
-    if body is not None:
-        request.add_header("Content-Type", "application/json")
-    if token:
-        request.add_header("Authorization", f"Bearer {token}")
-    with urllib.request.urlopen(request, timeout=10) as answer:
-        return json.load(answer)["data"]
-
-
-def token_for(email):
-    api("POST", "api/auth/send-magic-link", {"email": email})
-    code = api("GET", f"_dev/mailbox?email={urllib.parse.quote(email)}")["code"]
-    return api("POST", "api/auth/swap-code-for-token", {"email": email, "code": code})["token"]
-
-
-def subscribers(channel):
-    return api("GET", f"_dev/realtime/subscribers?channel={urllib.parse.quote(channel)}")["subscribers"]
-
-
-class Service:
-    """The local community service on the ports the program was built for."""
-
-    def __init__(self):
-        for port in (SERVICE_PORT, REALTIME_PORT):
-            wait_for(lambda: port_free(port), timeout=60, what=f"loopback port {port} to be free")
-        self.process = subprocess.Popen(
-            ["npm", "start", "--silent", "--", "--port", str(SERVICE_PORT), "--realtime-port", str(REALTIME_PORT)],
-            cwd=SERVICE_DIR, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
-        output = b""
-        deadline = time.monotonic() + 60
-        while not READY.search(output):
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                self.stop()
-                raise AssertionError(f"the test service did not start:\n{output.decode(errors='replace')}")
-            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
-            if ready:
-                output += os.read(self.process.stdout.fileno(), 4096)
-
-    def stop(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait(timeout=10)
-        self.process.stdout.close()
-
-
 class LiveAlerts(DesktopTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.service = Service()
+        cls.service = LocalService()
 
     @classmethod
     def tearDownClass(cls):
