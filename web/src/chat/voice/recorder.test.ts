@@ -205,3 +205,128 @@ describe('recording through the media recorder', () => {
     if (name === 'NotAllowedError') await expect(attempt).rejects.toBeInstanceOf(recorder.MicPermissionError);
   });
 });
+
+const muxed = vi.hoisted(() => ({ chunks: 0, finalized: 0, options: null as unknown }));
+vi.mock('mp4-muxer', () => ({
+  ArrayBufferTarget: class {
+    buffer = new ArrayBuffer(16);
+  },
+  Muxer: class {
+    constructor(options: unknown) {
+      muxed.options = options;
+    }
+    addAudioChunk() {
+      muxed.chunks += 1;
+    }
+    finalize() {
+      muxed.finalized += 1;
+    }
+  },
+}));
+
+/** A microphone whose samples the test hands to the script processor itself, and an encoder that counts. */
+function fakeEncoderWorld({ sampleRate = 48_000, encoderRates = [48_000] } = {}) {
+  const world = fakeMediaRecorderWorld();
+  let processor: { onaudioprocess: ((event: unknown) => void) | null } | null = null;
+  Object.assign(world.context, {
+    sampleRate,
+    destination: {},
+    createScriptProcessor: () => {
+      processor = { onaudioprocess: null, connect: vi.fn(), disconnect: vi.fn() } as never;
+      return processor;
+    },
+  });
+  const encoded: { timestamp: number; frames: number }[] = [];
+  const encoders: { state: string; fail?: unknown; error: (e: unknown) => void }[] = [];
+  vi.stubGlobal(
+    'AudioEncoder',
+    class {
+      static isConfigSupported = async (config: AudioEncoderConfig) => ({ supported: encoderRates.includes(config.sampleRate) });
+      state = 'unconfigured';
+      output: (chunk: unknown, metadata?: unknown) => void;
+      error: (e: unknown) => void;
+      constructor(init: { output: (chunk: unknown) => void; error: (e: unknown) => void }) {
+        this.output = init.output;
+        this.error = init.error;
+        encoders.push(this);
+      }
+      configure() {
+        this.state = 'configured';
+      }
+      encode(data: { timestamp: number; numberOfFrames: number }) {
+        encoded.push({ timestamp: data.timestamp, frames: data.numberOfFrames });
+        this.output({}, {});
+      }
+      async flush() {}
+      close() {
+        this.state = 'closed';
+      }
+    },
+  );
+  vi.stubGlobal(
+    'AudioData',
+    class {
+      timestamp: number;
+      numberOfFrames: number;
+      constructor(init: { timestamp: number; numberOfFrames: number }) {
+        this.timestamp = init.timestamp;
+        this.numberOfFrames = init.numberOfFrames;
+      }
+      close() {}
+    },
+  );
+  const feed = (blocks: number, frames = 4_096) => {
+    for (let i = 0; i < blocks; i++) {
+      processor!.onaudioprocess?.({ inputBuffer: { getChannelData: () => new Float32Array(frames) } });
+    }
+  };
+  return { ...world, encoded, encoders, feed };
+}
+
+describe('recording through the audio encoder', () => {
+  const support = { ok: true, path: 'webcodecs' } as const;
+  beforeEach(() => {
+    Object.assign(muxed, { chunks: 0, finalized: 0, options: null });
+  });
+
+  it('times the file by the samples encoded, not the clock', async () => {
+    const world = fakeEncoderWorld();
+    const recording = await recorder.startRecording(support, () => {});
+    expect(muxed.options).toMatchObject({
+      audio: { codec: 'aac', numberOfChannels: 1, sampleRate: 48_000 },
+      fastStart: 'in-memory',
+      firstTimestampBehavior: 'offset',
+    });
+    world.feed(3);
+    expect(world.encoded.map((block) => block.timestamp)).toEqual([0, 85_333, 170_667]);
+    const result = await recording.stop();
+    expect(result.durationMs).toBe(256); // 12,288 samples at 48 kHz
+    expect([muxed.chunks, muxed.finalized]).toEqual([3, 1]);
+    expect(result.file).toMatchObject({ type: 'audio/mp4' });
+    expect(world.encoders[0]!.state).toBe('closed');
+  });
+
+  it('keeps the samples encoded before the microphone went away', async () => {
+    const world = fakeEncoderWorld();
+    const ended = vi.fn();
+    const recording = await recorder.startRecording(support, () => {}, ended);
+    world.feed(2);
+    world.track.dispatchEvent(new Event('ended'));
+    expect(ended).toHaveBeenCalledTimes(1);
+    world.feed(5); // nothing more is captured
+    expect((await recording.stop()).durationMs).toBe(171);
+  });
+
+  it('fails with the encoder’s error, and refuses a sample rate the encoder does not take', async () => {
+    const world = fakeEncoderWorld();
+    const recording = await recorder.startRecording(support, () => {});
+    world.feed(1);
+    world.encoders[0]!.error(new Error('encoder broke'));
+    await expect(recording.stop()).rejects.toThrow('encoder broke');
+    expect(muxed.finalized).toBe(0);
+
+    const refusing = fakeEncoderWorld({ sampleRate: 44_100, encoderRates: [48_000] });
+    await expect(recorder.startRecording(support, () => {})).rejects.toThrow("AAC encoding at 44100 Hz isn't supported here.");
+    expect(refusing.track.stop).toHaveBeenCalled();
+  });
+});
