@@ -27,6 +27,7 @@ export default defineConfig({
         'live-sync': here('fixtures/live-sync.html'),
         conversation: here('fixtures/conversation.html'),
         voice: here('fixtures/voice.html'),
+        outbox: here('fixtures/outbox.html'),
       },
       // The query library marks its hooks "use client", which means nothing in a page bundle.
       onLog(level, log, handler) {
