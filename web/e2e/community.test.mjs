@@ -8,6 +8,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { launch, watchViolations, WAIT_MS } from './browser.mjs';
+import { relayRealtime } from './realtime-relay.mjs';
 import { startServer } from './server.mjs';
 import { MEMBER_EMAIL, startService } from './service.mjs';
 
@@ -27,12 +28,14 @@ describe('community pages against the local service', () => {
   let server;
   let browser;
   let token;
+  let stopRelay;
 
   before(async () => {
     service = await startService();
-    server = await startServer({ root: DIST, connect: [BUILT_ROOT.origin, new URL(service.root).origin] });
+    server = await startServer({ root: DIST, connect: [...DEPLOYMENT.loopback_origins, new URL(service.root).origin] });
     browser = await launch({ viewport: { width: 1280, height: 860 } });
     await watchViolations(browser.context);
+    stopRelay = await relayRealtime(browser.context, service.realtimeRoot);
     await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
       const url = new URL(route.request().url());
       return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
@@ -42,6 +45,7 @@ describe('community pages against the local service', () => {
   });
 
   after(async () => {
+    await stopRelay?.();
     await browser?.close();
     await server?.close();
     await service?.stop();
