@@ -158,9 +158,9 @@ describe('settings against the local service', () => {
     await shown.close();
   });
 
-  it('every settings page, in both themes, for the screenshots', async () => {
-    mkdirSync(SHOTS, { recursive: true });
-    for (const scheme of ['light', 'dark']) {
+  for (const scheme of ['light', 'dark']) {
+    it(`every settings page in the ${scheme} theme, for the screenshots`, async () => {
+      mkdirSync(SHOTS, { recursive: true });
       const page = await signedIn('/settings', { stored: { 'tv.theme': scheme } });
       for (const section of SECTIONS) {
         await page.goto(`${server.origin}/settings${section}`, { waitUntil: 'load' });
@@ -175,6 +175,6 @@ describe('settings against the local service', () => {
       await page.setViewportSize({ width: 800, height: 800 });
       await page.screenshot({ path: `${SHOTS}/settings-narrow-${scheme}.png` });
       await page.close();
-    }
-  });
+    });
+  }
 });
