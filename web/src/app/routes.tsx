@@ -83,6 +83,15 @@ export const magicLinkConsumeRoute = createRoute({
   },
 });
 
+// The window opens on the page's own file name: it is the start of the app, not an address of its own.
+const startPageRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: '/index.html',
+  beforeLoad: () => {
+    throw redirect({ to: '/', replace: true });
+  },
+});
+
 const authedRoute = createRoute({
   getParentRoute: () => rootRoute,
   id: 'authed',
@@ -213,6 +222,7 @@ function settingsPage<const Path extends string>(path: Path, component: () => Re
 export const routeTree = rootRoute.addChildren([
   loginRoute,
   magicLinkConsumeRoute,
+  startPageRoute,
   authedRoute.addChildren([
     indexRoute,
     welcomeRoute,
