@@ -305,16 +305,27 @@ class UpdateFromTheBanner(SettingsCase):
         wait_for(lambda: s.execute(VERSION) == f"{current_version()} · Linux", what="the About page's version")
         self.wait_for_offer(s)
         sock = os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock")
-        before = os.stat(sock).st_ino
+
+        def made():
+            try:
+                st = os.stat(sock)
+                return st.st_ino, st.st_ctime_ns
+            except FileNotFoundError:
+                return None
+        before = made()
         self.click(s, "Update and restart", ".update-banner")
 
         # The download is verified, the file replaced and the same process starts the new program.
-        def restarted():
+        def restarted_or_failed():
+            if made() not in (None, before):
+                return "restarted"
             try:
-                return os.stat(sock).st_ino != before
-            except FileNotFoundError:
-                return False
-        wait_for(restarted, timeout=60, what="the restarted program's socket")
+                text = s.execute(BANNER) or ""
+            except WebDriverError:
+                return None  # the page is going away
+            return text if "Update failed" in text else None
+        self.assertEqual(wait_for(restarted_or_failed, timeout=90, what="the restarted program's socket"),
+                         "restarted")
         wait_for(lambda: windows_of(pid), timeout=20, what="the restarted program's window")
         self.assertTrue(alive(pid))
         with open(f"/proc/{pid}/exe", "rb") as f:
@@ -369,6 +380,7 @@ class UpdateFromTheBanner(SettingsCase):
         self.click(s, "Cancel")
         wait_for(lambda: "The app restarts after installing." in (s.execute(BANNER) or ""),
                  what="the banner back at rest")
+        service_call("DELETE", "_dev/faults")  # the held request keeps its delay
         with open(self.installed, "rb") as f:
             self.assertEqual(f.read(), self.old_build, "nothing installed after declining")
         self.assertTrue(alive(pid))
