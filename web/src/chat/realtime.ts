@@ -74,3 +74,20 @@ export function realtimeSocketId(): string | null {
 sessionStore.subscribe(() => {
   if (!sessionStore.token()) disconnectRealtime();
 });
+
+export interface PusherConnection {
+  state: string;
+  bind(event: 'state_change', callback: (change: { previous: string; current: string }) => void): void;
+  unbind(event: 'state_change', callback: (change: { previous: string; current: string }) => void): void;
+  connect(): void;
+}
+
+/** The client's underlying connection, whose state the connection banner follows; null when it has none. */
+export function pusherConnectionOf(realtime: RealtimeClient | null): PusherConnection | null {
+  try {
+    const connector = realtime?.connector as { pusher?: { connection?: PusherConnection } } | undefined;
+    return connector?.pusher?.connection ?? null;
+  } catch {
+    return null;
+  }
+}
