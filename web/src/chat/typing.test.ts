@@ -35,6 +35,8 @@ describe('typing entries', () => {
     setTyping(12, { id: 2, name: 'Bea' });
     vi.advanceTimersByTime(2_000);
     setTyping(12, { id: 3, name: 'Cal' });
+    setTyping(12, { id: 2, name: 'Bea' });
+    expect(typingEntries(12).map((e) => e.id)).toEqual([2, 3]); // a renewed entry keeps its place
     clearTyping(12, 2);
     expect(typingEntries(12).map((e) => e.id)).toEqual([3]);
     vi.advanceTimersByTime(4_999);

@@ -44,10 +44,7 @@ function schedule(groupId: number): void {
   if (!list) return;
   const earliest = Math.min(...list.map((entry) => entry.until));
   const wait = Math.max(MIN_TIMER_MS, earliest - Date.now());
-  timers.set(
-    groupId,
-    setTimeout(() => expire(groupId), wait),
-  );
+  timers.set(groupId, setTimeout(() => expire(groupId), wait));
 }
 
 function expire(groupId: number): void {
@@ -55,18 +52,18 @@ function expire(groupId: number): void {
   const list = entries.get(groupId);
   if (!list) return;
   const now = Date.now();
-  store(
-    groupId,
-    list.filter((entry) => entry.until > now),
-  );
+  store(groupId, list.filter((entry) => entry.until > now));
   notify();
   schedule(groupId);
 }
 
 export function setTyping(groupId: number, user: { id: number; name?: string | null }): void {
   const name = user.name ? user.name : 'Someone';
-  const others = (entries.get(groupId) ?? NO_ONE).filter((entry) => entry.id !== user.id);
-  store(groupId, [...others, { id: user.id, name, until: Date.now() + TYPING_TTL_MS }]);
+  const entry = { id: user.id, name, until: Date.now() + TYPING_TTL_MS };
+  const list = entries.get(groupId) ?? NO_ONE;
+  // In place, so the typing line keeps its order while people go on typing.
+  const replaced = list.some((e) => e.id === user.id);
+  store(groupId, replaced ? list.map((e) => (e.id === user.id ? entry : e)) : [...list, entry]);
   notify();
   schedule(groupId);
 }
@@ -74,10 +71,7 @@ export function setTyping(groupId: number, user: { id: number; name?: string | n
 export function clearTyping(groupId: number, userId: number): void {
   const list = entries.get(groupId);
   if (!list?.some((entry) => entry.id === userId)) return;
-  store(
-    groupId,
-    list.filter((entry) => entry.id !== userId),
-  );
+  store(groupId, list.filter((entry) => entry.id !== userId));
   notify();
   schedule(groupId);
 }
