@@ -4,7 +4,7 @@
 // fed only stable callbacks, so that typing, menus and counters elsewhere in
 // the conversation leave every row alone.
 import { Fragment, memo, useMemo, type MouseEvent } from 'react';
-import { buildDaySections } from '../../chat/message-text';
+import { buildDaySections, type DaySection } from '../../chat/message-text';
 import type { Message } from '../../foundation/schemas';
 import { EmptyState } from '../../foundation/ui/EmptyState';
 import { MessageBubble } from '../bubbles/MessageBubble';
@@ -45,6 +45,18 @@ export interface MessageListProps {
   onRetryNewer: () => void;
 }
 
+/**
+ * A section's element key that survives the window moving: the sections'
+ * own keys name their first message, which changes whenever the oldest rows
+ * leave, and a changed key would build the whole day's rows again.
+ */
+function sectionElementKey(section: DaySection): string {
+  const first = section.rows[0]?.message.created_at;
+  const date = first ? new Date(first) : null;
+  if (section.label === null || !date || Number.isNaN(date.getTime())) return section.key;
+  return `day-${date.getFullYear()}-${date.getMonth() + 1}-${date.getDate()}`;
+}
+
 function MessageListRows(p: MessageListProps) {
   const sections = useMemo(
     () => buildDaySections(p.rows, p.myId, new Date(), p.firstUnreadId),
@@ -64,7 +76,7 @@ function MessageListRows(p: MessageListProps) {
       />
       {p.empty && <EmptyState title="No messages yet" body="Say hello. You'll be the first." />}
       {sections.map((section) => (
-        <section key={section.key} className="ml-day">
+        <section key={sectionElementKey(section)} className="ml-day">
           {section.label !== null && (
             <div className="ml-day-label">
               <span>{section.label}</span>

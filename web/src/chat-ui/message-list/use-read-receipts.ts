@@ -41,17 +41,23 @@ export function useReadReceipts(o: ReadReceiptOptions): void {
     .map((m) => m.id)
     .join(',');
 
+  // One observer while receipts are active; the rows it watches follow the candidates.
+  const observerRef = useRef<IntersectionObserver | null>(null);
   useEffect(() => {
     const scroller = scrollerRef.current;
-    if (!active || !scroller || candidates === '' || typeof IntersectionObserver === 'undefined') return;
+    if (!active || !scroller || typeof IntersectionObserver === 'undefined') return;
     const intersecting = new Map<Element, number>();
     const evaluate = () => {
       if (!document.hasFocus() || intersecting.size === 0) return;
       const box = scroller.getBoundingClientRect();
       for (const [el, id] of [...intersecting]) {
-        const rect = el.getBoundingClientRect();
-        if (!isSeen(rect, box)) continue;
+        if (!el.isConnected) {
+          intersecting.delete(el);
+          continue;
+        }
+        if (!isSeen(el.getBoundingClientRect(), box)) continue;
         intersecting.delete(el);
+        observerRef.current?.unobserve(el);
         queue.queue(id);
       }
     };
@@ -74,23 +80,31 @@ export function useReadReceipts(o: ReadReceiptOptions): void {
       },
       { root: scroller },
     );
-    for (const id of candidates.split(',')) {
-      const el = document.getElementById(rowElementId(Number(id)));
-      if (el) observer.observe(el);
-    }
+    observerRef.current = observer;
     const sizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(soon);
     sizes?.observe(scroller);
     if (contentRef.current) sizes?.observe(contentRef.current);
     scroller.addEventListener('scroll', soon, { passive: true });
     window.addEventListener('focus', evaluate);
     return () => {
+      observerRef.current = null;
       observer.disconnect();
       sizes?.disconnect();
       scroller.removeEventListener('scroll', soon);
       window.removeEventListener('focus', evaluate);
       if (frame !== 0) cancelAnimationFrame(frame);
     };
-  }, [active, candidates, queue, scrollerRef, contentRef]);
+  }, [active, queue, scrollerRef, contentRef]);
+
+  // Observing a row twice is a no-op; rows that left the page drop out by themselves.
+  useEffect(() => {
+    const observer = observerRef.current;
+    if (!active || !observer || candidates === '') return;
+    for (const id of candidates.split(',')) {
+      const el = document.getElementById(rowElementId(Number(id)));
+      if (el) observer.observe(el);
+    }
+  }, [active, candidates]);
 
   useGroupRead(o);
 }
