@@ -28,6 +28,19 @@ const EXPLAINED = [
   { id: 'label-content-name-mismatch', within: '.msg-quote', why: 'the quote names its sender and what it does' },
 ];
 
+async function openGallery(browser, server, viewport = { width: 1280, height: 900 }) {
+  const page = await browser.context.newPage();
+  await page.setViewportSize(viewport);
+  // Measured boxes and colours must not catch an animation halfway.
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  await page.goto(`${server.origin}/chat-bubbles.html`, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.documentElement.dataset.ready === '1', null, { timeout: WAIT_MS });
+  await page.evaluate(() => document.fonts.ready);
+  return page;
+}
+
+const row = (page, id) => page.locator(`#message-${id}`);
+
 describe('chat bubbles, composer and picker', () => {
   let server;
   let browser;
@@ -43,17 +56,7 @@ describe('chat bubbles, composer and picker', () => {
     await server?.close();
   });
 
-  async function gallery(viewport = { width: 1280, height: 900 }) {
-    const page = await browser.context.newPage();
-    await page.setViewportSize(viewport);
-    await page.emulateMedia({ reducedMotion: 'reduce' });
-    await page.goto(`${server.origin}/chat-bubbles.html`, { waitUntil: 'load' });
-    await page.waitForFunction(() => document.documentElement.dataset.ready === '1', null, { timeout: WAIT_MS });
-    await page.evaluate(() => document.fonts.ready);
-    return page;
-  }
-
-  const row = (page, id) => page.locator(`#message-${id}`);
+  const gallery = (viewport) => openGallery(browser, server, viewport);
   const readMore = (page, id) => row(page, id).getByRole('button', { name: 'Read more' });
   const textBox = (page, id) =>
     row(page, id)
@@ -180,64 +183,77 @@ describe('chat bubbles, composer and picker', () => {
     assert.equal(await area.inputValue(), '');
     await page.close();
   });
+});
 
-  describe('accessibility', () => {
-    // Reduced motion still leaves a 0.01 ms transition on every colour: let it finish.
-    const settled = (page) =>
-      page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)))));
-    const dark = async (page) => {
-      await page.getByRole('button', { name: 'Dark theme' }).click();
-      await settled(page);
-    };
-    const STATES = {
-      'at rest': async () => {},
-      'in the dark theme': dark,
-      'with the reaction picker open': async (page) => {
-        await page.getByRole('button', { name: 'Open reaction picker' }).click();
-        await page.getByRole('dialog', { name: 'React to message' }).waitFor();
-      },
-      'with the full reaction grid in the dark theme': async (page) => {
-        await dark(page);
-        await page.getByRole('button', { name: 'Open full reaction picker' }).click();
-        await page.getByRole('button', { name: 'React 😀' }).waitFor();
-      },
-      'with the group info open': async (page) => {
-        await page.getByRole('button', { name: 'Open group info' }).click();
-        await page.getByRole('dialog', { name: 'Group info' }).waitFor();
-      },
-      'with the message menu open in the dark theme': async (page) => {
-        await dark(page);
-        await row(page, 104).hover();
-        await row(page, 104).getByRole('button', { name: 'Message actions' }).click();
-        await page.getByRole('menu').waitFor();
-      },
-    };
+describe('accessibility of the chat UI gallery', () => {
+  let server;
+  let browser;
 
-    for (const [name, reach] of Object.entries(STATES)) {
-      it(`has no unexplained serious finding ${name}`, async () => {
-        const page = await gallery();
-        await reach(page);
-        await page.evaluate(AXE);
-        const unexplained = await page.evaluate(async (explained) => {
-          const result = await window.axe.run(document, {
-            runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
-          });
-          return result.violations
-            .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-            .map((v) => ({
-              id: v.id,
-              nodes: v.nodes
-                .filter((node) => {
-                  const element = document.querySelector(node.target.join(' '));
-                  return !explained.some((e) => e.id === v.id && element?.closest(e.within));
-                })
-                .map((node) => `${node.target.join(' ')}: ${node.failureSummary}`),
-            }))
-            .filter((v) => v.nodes.length > 0);
-        }, EXPLAINED);
-        assert.deepEqual(unexplained, []);
-        await page.close();
-      });
-    }
+  before(async () => {
+    server = await startServer({ root: FIXTURES });
+    browser = await launch();
   });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  // Reduced motion still leaves a 0.01 ms transition on every colour: let it finish.
+  const settled = (page) =>
+    page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)))));
+  const dark = async (page) => {
+    await page.getByRole('button', { name: 'Dark theme' }).click();
+    await settled(page);
+  };
+  const STATES = {
+    'at rest': async () => {},
+    'in the dark theme': dark,
+    'with the reaction picker open': async (page) => {
+      await page.getByRole('button', { name: 'Open reaction picker' }).click();
+      await page.getByRole('dialog', { name: 'React to message' }).waitFor();
+    },
+    'with the full reaction grid in the dark theme': async (page) => {
+      await dark(page);
+      await page.getByRole('button', { name: 'Open full reaction picker' }).click();
+      await page.getByRole('button', { name: 'React 😀' }).waitFor();
+    },
+    'with the group info open': async (page) => {
+      await page.getByRole('button', { name: 'Open group info' }).click();
+      await page.getByRole('dialog', { name: 'Group info' }).waitFor();
+    },
+    'with the message menu open in the dark theme': async (page) => {
+      await dark(page);
+      await row(page, 104).hover();
+      await row(page, 104).getByRole('button', { name: 'Message actions' }).click();
+      await page.getByRole('menu').waitFor();
+    },
+  };
+
+  for (const [name, reach] of Object.entries(STATES)) {
+    it(`has no unexplained serious finding ${name}`, async () => {
+      const page = await openGallery(browser, server);
+      await reach(page);
+      await page.evaluate(AXE);
+      const unexplained = await page.evaluate(async (explained) => {
+        const result = await window.axe.run(document, {
+          runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+        });
+        return result.violations
+          .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+          .map((v) => ({
+            id: v.id,
+            nodes: v.nodes
+              .filter((node) => {
+                const element = document.querySelector(node.target.join(' '));
+                return !explained.some((e) => e.id === v.id && element?.closest(e.within));
+              })
+              .map((node) => `${node.target.join(' ')}: ${node.failureSummary}`),
+          }))
+          .filter((v) => v.nodes.length > 0);
+      }, EXPLAINED);
+      assert.deepEqual(unexplained, []);
+      await page.close();
+    });
+  }
 });
