@@ -3,7 +3,7 @@
 // only on Retry; a session the service ends keeps the stored outbox for the
 // next sign-in, and "Log out" in the settings takes it off the computer.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { launch, watchViolations, WAIT_MS } from './browser.mjs';
@@ -17,6 +17,7 @@ const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
 const QUIET_GROUP = 5;
 const NOT_SENT = 'Not sent — Brindlemoor closed before it went. Retry to send it.';
 const STORE_KEY = `outbox:${MEMBER_EMAIL}`;
+const SHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
 
 /** A noisy JPEG drawn in the page, large enough to take a while at a slowed upload speed. */
 function drawnJpeg(page) {
@@ -177,6 +178,39 @@ describe('the outbox against the local service', () => {
     const violations = await page.evaluate(() => window.__violations);
     assert.deepEqual(violations.filter((v) => !v.startsWith(`img-src ${service.root}storage/`)), []);
     await page.close();
+  });
+
+  it('asks before quitting while a photo uploads, in both themes', async () => {
+    mkdirSync(SHOTS, { recursive: true });
+    for (const theme of ['light', 'dark']) {
+      const page = await signedIn(fixtures, `/outbox.html?group=${QUIET_GROUP}&theme=${theme}`);
+      await page.locator('.composer').first().waitFor();
+      const jpeg = await drawnJpeg(page);
+      await service.call('PUT', '_dev/faults', { body: { upload_bytes_per_second: 4_000 } });
+      await page.setInputFiles('input[type="file"]', { name: 'slow.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(jpeg) });
+      await page.getByText(/Uploading/).first().waitFor();
+
+      await page.evaluate(() => {
+        window.answers = [];
+        void window.fixture.confirm('quit').then((answer) => window.answers.push(answer));
+      });
+      const dialog = page.getByRole('dialog');
+      await dialog.getByText('Messages are still sending').waitFor();
+      await dialog.getByText("Quitting now will stop them, and they won't be sent. (Choosing Quit again also quits.)").waitFor();
+      await page.screenshot({ path: `${SHOTS}/outbox-quit-guard-${theme}.png` });
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.answers.length === 1);
+      await page.evaluate(() => void window.fixture.confirm('update').then((answer) => window.answers.push(answer)));
+      await dialog.getByRole('button', { name: 'Restart anyway' }).click();
+      await page.waitForFunction(() => window.answers.length === 2);
+      assert.deepEqual(await page.evaluate(() => window.answers), [false, true]);
+      await dialog.waitFor({ state: 'hidden' });
+      // Removing the photo leaves nothing stored for the next page.
+      await page.locator('.outbox-row').getByRole('button', { name: 'Cancel' }).click();
+      await eventually(async () => (await storedOutbox(page)) === null, 'the removed photo gone from the store');
+      await service.call('DELETE', '_dev/faults');
+      await page.close();
+    }
   });
 
   it('keeps the outbox of a session the service ended for the next sign-in', async () => {
