@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { ArrayBufferTarget, Muxer } from 'mp4-muxer';
 import { launch, watchViolations, WAIT_MS } from './browser.mjs';
 import { startServer } from './server.mjs';
 import { MEMBER_EMAIL, startService } from './service.mjs';
@@ -34,6 +35,16 @@ function drawnJpeg(page) {
     const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
     return Array.from(new Uint8Array(await blob.arrayBuffer()));
   });
+}
+
+/** An MP4 with one HEVC frame, as a phone that records in HEVC writes it. */
+function hevcClip() {
+  const muxer = new Muxer({ target: new ArrayBufferTarget(), video: { codec: 'hevc', width: 64, height: 48 }, fastStart: false });
+  muxer.addVideoChunkRaw(new Uint8Array(100), 'key', 0, 33_333, {
+    decoderConfig: { codec: 'hvc1.1.6.L93.B0', description: new Uint8Array(23) },
+  });
+  muxer.finalize();
+  return Buffer.from(muxer.target.buffer);
 }
 
 /** The outbox list the page stored for the account, read from its IndexedDB. */
@@ -211,6 +222,31 @@ describe('the outbox against the local service', () => {
       await service.call('DELETE', '_dev/faults');
       await page.close();
     }
+  });
+
+  it('sends an H.264 video with its length, size and poster, and refuses an HEVC one with a toast', async () => {
+    const before = await messagesOf(QUIET_GROUP);
+    const page = await signedIn(fixtures, `/outbox.html?group=${QUIET_GROUP}`);
+    await page.locator('.composer').first().waitFor();
+    await page.setInputFiles('input[type="file"]', { name: 'hevc.mp4', mimeType: 'video/mp4', buffer: hevcClip() });
+    await page.getByText("hevc.mp4: This video uses a format other devices can't play — export it as H.264 MP4.").waitFor();
+    assert.equal(await page.locator('.outbox-row').count(), 0);
+
+    // The service's own sample: 12 s of H.264 and AAC at 640 x 360, written by GStreamer.
+    const sample = await fetch(`${service.root}storage/seed/chat/video.mp4`, { signal: AbortSignal.timeout(WAIT_MS) });
+    assert.equal(sample.status, 200);
+    const video = Buffer.from(await sample.arrayBuffer());
+    await page.setInputFiles('input[type="file"]', { name: 'walk.mp4', mimeType: 'video/mp4', buffer: video });
+    await eventually(async () => (await messagesOf(QUIET_GROUP)).length === before.length + 1, 'the video to reach the service');
+    const sent = (await messagesOf(QUIET_GROUP)).at(-1);
+    assert.equal(sent.type, 'video');
+    assert.deepEqual([sent.width, sent.height], [640, 360]);
+    assert.ok(Math.abs(sent.duration_ms - 12_000) <= 100, `duration ${sent.duration_ms}`);
+    assert.ok(sent.thumbnail_url, 'a poster was uploaded');
+    const poster = await fetch(sent.thumbnail_url, { signal: AbortSignal.timeout(WAIT_MS) });
+    assert.equal(poster.headers.get('content-type'), 'image/jpeg');
+    await page.locator('.outbox-row').waitFor({ state: 'detached' });
+    await page.close();
   });
 
   it('keeps the outbox of a session the service ended for the next sign-in', async () => {
