@@ -24,6 +24,7 @@ style.textContent = arguments[0];
 document.head.appendChild(style);
 """
 READY = "return document.documentElement.dataset.chatGallery === '1' && !!document.getElementById('message-103')"
+FRAMES = "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));"
 FONTS = "const done = arguments[arguments.length - 1]; document.fonts.ready.then(() => done(true));"
 # The pane follows the window's width, as the chat layout's pane does.
 PANE = ".chat-gallery-pane { width: calc(100vw - 560px) !important; }"
@@ -83,11 +84,11 @@ class ChatBubblesWebKit(DesktopTestCase):
         s.execute_async(FONTS)
         return s
 
-    def screenshot(self, s, name):
+    def screenshot(self, name):
+        """For looking at, when BRINDLEMOOR_SCREENSHOTS names a folder: the whole virtual screen."""
         folder = os.environ.get("BRINDLEMOOR_SCREENSHOTS")
-        if folder:
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(s.screenshot_png())
+        if folder and shutil.which("import"):
+            subprocess.run(["import", "-window", "root", os.path.join(folder, name)], timeout=30, check=False)
 
     def test_twenty_lines_stay_whole_and_twenty_one_are_cut(self):
         s = self.gallery()
@@ -104,9 +105,10 @@ class ChatBubblesWebKit(DesktopTestCase):
                      .find(b => b.textContent === 'Read more').click();""")
         wait_for(lambda: s.execute(READ_MORE, 102) == 0, what="the text to open")
         self.assertEqual(s.execute(LINES, 102), {"lines": 21, "hidden": 0})
-        self.screenshot(s, "webkit-bubbles-light.png")
+        self.screenshot("webkit-bubbles-light.png")
         s.execute("document.querySelector('.chat-gallery-header button').click()")
-        self.screenshot(s, "webkit-bubbles-dark.png")
+        s.execute_async(FRAMES)
+        self.screenshot("webkit-bubbles-dark.png")
 
     def test_a_cut_follows_the_window(self):
         s = self.gallery(width=1500)

@@ -13,7 +13,7 @@ export default defineConfig({
   oxc: { jsx: { runtime: 'automatic' } },
   define: { 'process.env.NODE_ENV': '"production"' },
   build: {
-    outDir: here('.out-inject'),
+    outDir: here('.out/inject'),
     emptyOutDir: true,
     target: 'es2022',
     cssCodeSplit: false,
