@@ -16,7 +16,10 @@ import urllib.request
 from dbus_tray import Watcher, pump_until, session_bus, wait_for_item
 from harness import BOOTED, DesktopTestCase, PROGRAM, WebDriverError, wait_for
 
-SERVICE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "test-service")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+SERVICE_DIR = os.path.join(ROOT, "test-service")
+# Screenshots for a person to look at; not part of what is checked.
+SHOTS = os.path.join(ROOT, "build", "screenshots")
 # The program is built for the service on these loopback ports.
 SERVICE_PORT = 8787
 REALTIME_PORT = 8788
@@ -166,6 +169,9 @@ class SignInAndTray(DesktopTestCase):
         item = wait_for_item(self.watcher)
         pump_until(lambda: item.tooltip_title() == f"Brindlemoor \u2014 {total} unread", timeout=20,
                    what=f"the tooltip to show {total} unread")
+        os.makedirs(SHOTS, exist_ok=True)
+        with open(os.path.join(SHOTS, "program-frame.png"), "wb") as shot:
+            shot.write(s.screenshot_png())
         menu = item.menu()
         shown = [f"{g['name']} ({g['unread_count']})" for g in unread][:8]
         pump_until(lambda: menu.entries()[2:2 + len(shown)] == shown, what="the groups in the menu")
