@@ -246,6 +246,7 @@ describe('the outbox against the local service', () => {
     const poster = await fetch(sent.thumbnail_url, { signal: AbortSignal.timeout(WAIT_MS) });
     assert.equal(poster.headers.get('content-type'), 'image/jpeg');
     await page.locator('.outbox-row').waitFor({ state: 'detached' });
+    await eventually(async () => (await storedOutbox(page)) === null, 'the sent video gone from the store');
     await page.close();
   });
 
