@@ -5,22 +5,12 @@ import { getToasts } from '../foundation/toast';
 import { deleteMessage, setReaction, updateMessage } from './api';
 import { findCachedMessage, updateMessageEverywhere } from './cache-editors';
 import { deleteForEveryone, editMessage, toggleReaction } from './mutations';
-import { message, putMessages, slice } from './testing/chat-fixtures';
+import { deferred, message, putMessages, slice } from './testing/chat-fixtures';
 import { bumpMessageVersion, isDeletedLocally } from './versions';
 
 vi.mock('./api', () => ({ setReaction: vi.fn(), updateMessage: vi.fn(), deleteMessage: vi.fn(), fetchMessages: vi.fn() }));
 vi.mock('./voice/player', () => ({ stopVoiceNoteFor: vi.fn() }));
 
-/** A request the test settles by hand, to interleave events with it. */
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((yes, no) => {
-    resolve = yes;
-    reject = no;
-  });
-  return { promise, resolve, reject };
-}
 
 const lastToast = () => getToasts().at(-1)?.message;
 const failure = () => new ApiError('500 Internal Server Error', 500);

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Message } from '../../foundation/schemas';
 import { installDialogMethods } from '../../foundation/testing/dialog';
+import { deferred } from '../testing/chat-fixtures';
 
 // The outbox keeps module state for the page; every test loads a fresh copy
 // of it, with the service, the uploads, the shell and the store replaced.
@@ -42,15 +43,6 @@ let toasts: typeof import('../../foundation/toast');
 const ADA = 'ada@brindlemoor.test';
 const BEA = 'bea@brindlemoor.test';
 
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((yes, no) => {
-    resolve = yes;
-    reject = no;
-  });
-  return { promise, resolve, reject };
-}
 
 function sentMessage(id: number): Message {
   return { id, type: 'text', content: `sent ${id}`, reactions: [], user: { id: 1 } } as unknown as Message;

@@ -46,3 +46,14 @@ export function putGroups(groups: ChatGroup[], search = ''): void {
 export function cachedGroups(search = ''): ChatGroup[] {
   return queryClient.getQueryData<GroupsData>(groupsKey(search))?.pages.flatMap((page) => page.data) ?? [];
 }
+
+/** A request that the test settles by hand, to interleave events with it. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
