@@ -1,6 +1,6 @@
 // Desktop alerts for chat are a preference of this computer, not of the
 // account: they survive sign-out and live in this web view's local storage.
-import { useSyncExternalStore } from 'react';
+import { createStore, useStore } from '../foundation/store';
 import { readKey, writeKey } from '../foundation/local-storage';
 import type { NotificationLevel } from '../foundation/schemas';
 
@@ -50,23 +50,20 @@ export function loadAlertPrefs(): AlertPrefs {
   };
 }
 
-let current: AlertPrefs = loadAlertPrefs();
-const listeners = new Set<() => void>();
+const prefsStore = createStore<AlertPrefs>(loadAlertPrefs());
 
 export function saveAlertPrefs(prefs: AlertPrefs): void {
-  current = prefs;
   writeKey(ALERT_PREFS_KEY, JSON.stringify(prefs));
-  for (const listener of [...listeners]) listener();
+  prefsStore.set(prefs);
 }
 
 export const alertPrefsStore = {
-  get(): AlertPrefs {
-    return current;
-  },
+  get: prefsStore.get,
   set(changes: Partial<AlertPrefs>): void {
-    saveAlertPrefs({ ...current, ...changes });
+    saveAlertPrefs({ ...prefsStore.get(), ...changes });
   },
   toggleMute(groupId: number): void {
+    const current = prefsStore.get();
     const muted = current.mutedGroups.includes(groupId);
     saveAlertPrefs({
       ...current,
@@ -75,23 +72,18 @@ export const alertPrefsStore = {
   },
   /** Hours of 0 or less resume alerts. */
   pause(hours: number): void {
-    saveAlertPrefs({ ...current, pausedUntil: hours > 0 ? Date.now() + hours * HOUR_MS : null });
+    saveAlertPrefs({ ...prefsStore.get(), pausedUntil: hours > 0 ? Date.now() + hours * HOUR_MS : null });
   },
-  subscribe(listener: () => void): () => void {
-    listeners.add(listener);
-    return () => {
-      listeners.delete(listener);
-    };
-  },
+  subscribe: prefsStore.subscribe,
 };
 
 /** A pause that has run out stays stored; it simply stops counting. */
-export function alertsPaused(prefs: AlertPrefs = current, now: number = Date.now()): boolean {
+export function alertsPaused(prefs: AlertPrefs = prefsStore.get(), now: number = Date.now()): boolean {
   return prefs.pausedUntil !== null && prefs.pausedUntil > now;
 }
 
 export function useAlertPrefs(): AlertPrefs {
-  return useSyncExternalStore(alertPrefsStore.subscribe, alertPrefsStore.get, alertPrefsStore.get);
+  return useStore(prefsStore);
 }
 
 export interface AlertCandidate {
@@ -104,7 +96,7 @@ export interface AlertCandidate {
 
 export function shouldAlert(
   { groupId, content, myId, level }: AlertCandidate,
-  prefs: AlertPrefs = current,
+  prefs: AlertPrefs = prefsStore.get(),
 ): boolean {
   if (!prefs.enabled) return false;
   if (alertsPaused(prefs)) return false;

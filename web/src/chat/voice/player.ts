@@ -1,6 +1,7 @@
 // One audio element for the whole page plays voice notes, one at a time, and a
 // small store tells each voice bubble whether it is the one playing.
 import { useCallback, useSyncExternalStore } from 'react';
+import { createStore } from '../../foundation/store';
 import { sessionStore } from '../../foundation/session';
 import type { Message } from '../../foundation/schemas';
 import { toast } from '../../foundation/toast';
@@ -31,25 +32,23 @@ export type NextVoiceNoteResolver = (groupId: number, messageId: number) => Mess
 
 const PLAY_FAILED = "Couldn't play that voice note.";
 
-let state: VoicePlayerState = { ...IDLE_VOICE_STATE };
-const listeners = new Set<() => void>();
+const store = createStore<VoicePlayerState>({ ...IDLE_VOICE_STATE });
 let audio: HTMLAudioElement | null = null;
 let current: { message: Message; groupId: number } | null = null;
 let frame: number | null = null;
 let resolveNext: NextVoiceNoteResolver | null = null;
 
 function setState(changes: Partial<VoicePlayerState>): void {
-  const wasPlaying = state.playing;
-  state = { ...state, ...changes };
-  if (state.playing && !wasPlaying) startPositionLoop();
-  for (const listener of [...listeners]) listener();
+  const wasPlaying = store.get().playing;
+  store.set((state) => ({ ...state, ...changes }));
+  if (store.get().playing && !wasPlaying) startPositionLoop();
 }
 
 function startPositionLoop(): void {
   if (frame !== null) return;
   const tick = () => {
     frame = null;
-    if (!state.playing) return;
+    if (!store.get().playing) return;
     if (current && audio) setState({ positionMs: audio.currentTime * 1000 });
     frame = requestAnimationFrame(tick);
   };
@@ -111,7 +110,7 @@ export function playVoiceNote(message: Message, groupId: number, startMs?: numbe
     el.currentTime = startMs / 1000;
     setState({ positionMs: startMs });
   }
-  el.playbackRate = state.rate;
+  el.playbackRate = store.get().rate;
   let started: Promise<void> | undefined;
   try {
     started = el.play();
@@ -131,14 +130,14 @@ export function pauseVoiceNote(): void {
 }
 
 export function toggleVoiceNote(message: Message, groupId: number): void {
-  if (current?.message.id === message.id && state.playing) pauseVoiceNote();
+  if (current?.message.id === message.id && store.get().playing) pauseVoiceNote();
   else playVoiceNote(message, groupId);
 }
 
 export function seekVoiceNote(message: Message, groupId: number, fraction: number): void {
   const share = Math.min(1, Math.max(0, Number.isFinite(fraction) ? fraction : 0));
   const isCurrent = current?.message.id === message.id;
-  const duration = isCurrent && state.durationMs !== 0 ? state.durationMs : (message.duration_ms ?? 0);
+  const duration = isCurrent && store.get().durationMs !== 0 ? store.get().durationMs : (message.duration_ms ?? 0);
   const target = share * duration;
   if (isCurrent && audio) {
     audio.currentTime = target / 1000;
@@ -149,7 +148,7 @@ export function seekVoiceNote(message: Message, groupId: number, fraction: numbe
 }
 
 export function cycleVoiceRate(): void {
-  const index = PLAYBACK_RATES.indexOf(state.rate);
+  const index = PLAYBACK_RATES.indexOf(store.get().rate);
   const rate = index < 0 ? 1 : PLAYBACK_RATES[(index + 1) % PLAYBACK_RATES.length]!;
   if (audio) audio.playbackRate = rate;
   setState({ rate });
@@ -174,19 +173,14 @@ export function setNextVoiceNoteResolver(resolver: NextVoiceNoteResolver | null)
   resolveNext = resolver;
 }
 
-export function getVoicePlayerState(): VoicePlayerState {
-  return state;
-}
-
-export function subscribeVoicePlayer(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
-}
+export const getVoicePlayerState = store.get;
+export const subscribeVoicePlayer = store.subscribe;
 
 export function useVoicePlayer(messageId: number): VoicePlayerState {
-  const read = useCallback(() => (state.id === messageId ? state : IDLE_VOICE_STATE), [messageId]);
+  const read = useCallback(() => {
+    const state = store.get();
+    return state.id === messageId ? state : IDLE_VOICE_STATE;
+  }, [messageId]);
   return useSyncExternalStore(subscribeVoicePlayer, read, read);
 }
 
