@@ -5,6 +5,7 @@
 import { useSyncExternalStore } from 'react';
 import { isDesktop } from '../../foundation/platform';
 import { readKey, writeKey } from '../../foundation/local-storage';
+import './appearance.css';
 
 export type ThemePreference = 'system' | 'light' | 'dark';
 export type ResolvedTheme = 'light' | 'dark';
