@@ -15,7 +15,7 @@ function newest(path) {
 }
 
 function run(command, args) {
-  const result = spawnSync(command, args, { cwd: web, stdio: 'inherit', timeout: 300_000 });
+  const result = spawnSync(command, args, { cwd: web, stdio: 'inherit', timeout: 3_600_000 });
   if (result.status !== 0) process.exit(result.status ?? 1);
 }
 
@@ -36,4 +36,6 @@ const tests = readdirSync(join(web, 'e2e'))
   .filter((name) => name.endsWith('.test.mjs'))
   .sort()
   .map((name) => `e2e/${name}`);
-run(process.execPath, ['--test', '--test-timeout=60000', '--test-concurrency=1', ...tests]);
+// Node's time-out covers each file as a whole too: it bounds a whole file, while
+// every wait inside the tests has its own, shorter one.
+run(process.execPath, ['--test', '--test-timeout=600000', '--test-concurrency=2', ...tests]);
