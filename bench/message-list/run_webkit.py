@@ -11,7 +11,7 @@ against the local community service on the loopback ports the program is built f
 The 50 keystrokes are measured in Chromium only (bench/message-list/run.mjs): they
 read React's commit hook, which a page in the program cannot be given before it loads.
 
-  dbus-run-session -- xvfb-run -a python3 bench/message-list/run_webkit.py [BUILD]
+  dbus-run-session -- xvfb-run -a /usr/bin/python3 bench/message-list/run_webkit.py [BUILD]
 
 BUILD is the build folder (default build/). Prints each figure; not part of the tests.
 """
@@ -24,6 +24,7 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
 os.environ.setdefault("BRINDLEMOOR_PROGRAM", os.path.join(BUILD, "src", "brindlemoor"))
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 from harness import BOOTED, Home, Session, wait_for  # noqa: E402
 from test_conversation_webkit import (  # noqa: E402
