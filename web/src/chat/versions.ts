@@ -2,31 +2,18 @@
 // newer change to the same message (a realtime event, another mutation) is
 // not applied over it. A local deletion beats everything. Lives for the page;
 // ids are the service's, so nothing here belongs to one account.
+import { createVersionRegistry } from '../foundation/version-registry';
 
-const versions = new Map<number, number>();
-const deleted = new Set<number>();
+const messages = createVersionRegistry();
 
 /** The message's next version: the previous one (or 0) plus 1. */
-export function bumpMessageVersion(messageId: number): number {
-  const next = (versions.get(messageId) ?? 0) + 1;
-  versions.set(messageId, next);
-  return next;
-}
+export const bumpMessageVersion = (messageId: number): number => messages.bump(messageId);
 
-export function messageVersion(messageId: number): number {
-  return versions.get(messageId) ?? 0;
-}
+export const messageVersion = (messageId: number): number => messages.current(messageId);
 
-export function markDeletedLocally(messageId: number): void {
-  deleted.add(messageId);
-  bumpMessageVersion(messageId);
-}
+export const markDeletedLocally = (messageId: number): void => messages.markDeleted(messageId);
 
-export function isDeletedLocally(messageId: number): boolean {
-  return deleted.has(messageId);
-}
+export const isDeletedLocally = (messageId: number): boolean => messages.isDeleted(messageId);
 
 /** True when nothing touched the message since `version` was taken and it was not deleted here. */
-export function unchangedSince(messageId: number, version: number): boolean {
-  return !deleted.has(messageId) && messageVersion(messageId) === version;
-}
+export const unchangedSince = (messageId: number, version: number): boolean => messages.unchangedSince(messageId, version);
