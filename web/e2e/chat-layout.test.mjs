@@ -2,64 +2,21 @@
 // community service: one pane on a narrow window, the group list's width
 // dragged to its limits and kept across a reload, and a look in both themes.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, watchViolations } from './browser.mjs';
-import { relayRealtime } from './realtime-relay.mjs';
-import { startServer } from './server.mjs';
-import { MEMBER_EMAIL, startService } from './service.mjs';
-
-const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
-const SHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
-const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
-const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
+import { SHOTS, startSignedIn } from './signed-in.mjs';
 
 describe('the chat page against the local service', () => {
-  let service;
-  let server;
-  let browser;
-  let token;
-  let stopRelay;
+  let app;
 
   before(async () => {
-    service = await startService();
-    server = await startServer({ root: DIST, connect: [...DEPLOYMENT.loopback_origins, new URL(service.root).origin] });
-    browser = await launch({ viewport: { width: 1280, height: 820 } });
-    await watchViolations(browser.context);
-    stopRelay = await relayRealtime(browser.context, service.realtimeRoot);
-    await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
-      const url = new URL(route.request().url());
-      return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
-    });
-    token = await service.tokenFor(MEMBER_EMAIL);
+    app = await startSignedIn({ width: 1280 });
     mkdirSync(SHOTS, { recursive: true });
   });
 
-  after(async () => {
-    await stopRelay?.();
-    await browser?.close();
-    await server?.close();
-    await service?.stop();
-  });
+  after(() => app?.close());
 
-  async function signedIn(path, { width = 1280, theme } = {}) {
-    const page = await browser.context.newPage();
-    await page.setViewportSize({ width, height: 820 });
-    await page.addInitScript(
-      ([t, e, chosen]) => {
-        if (sessionStorage.getItem('seeded')) return;
-        sessionStorage.setItem('seeded', '1');
-        localStorage.clear();
-        localStorage.setItem('tv.token', t);
-        localStorage.setItem('tv.email', e);
-        if (chosen) localStorage.setItem('tv.theme', chosen);
-      },
-      [token, MEMBER_EMAIL, theme],
-    );
-    await page.goto(`${server.origin}${path}`, { waitUntil: 'load' });
-    return page;
-  }
+  const signedIn = (path, options) => app.open(path, options);
 
   it('at 900 px a group shows alone, and "Back to groups" leads to the list at full width', async () => {
     const page = await signedIn('/chat/7', { width: 900 });

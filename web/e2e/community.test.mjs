@@ -4,18 +4,11 @@
 // to a comment, and the partners directory across a reload. Screenshots of
 // each page in both themes go to build/screenshots.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, watchViolations, WAIT_MS } from './browser.mjs';
-import { relayRealtime } from './realtime-relay.mjs';
-import { startServer } from './server.mjs';
-import { MEMBER_EMAIL, startService } from './service.mjs';
+import { WAIT_MS } from './browser.mjs';
+import { SHOTS, startSignedIn } from './signed-in.mjs';
 
-const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
-const SHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
-const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
-const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
 const BUSY_POST = 1;
 // A 1×1 PNG: enough for the upload and the preview.
 const PNG = Buffer.from(
@@ -24,50 +17,16 @@ const PNG = Buffer.from(
 );
 
 describe('community pages against the local service', () => {
-  let service;
-  let server;
-  let browser;
-  let token;
-  let stopRelay;
+  let app;
 
   before(async () => {
-    service = await startService();
-    server = await startServer({ root: DIST, connect: [...DEPLOYMENT.loopback_origins, new URL(service.root).origin] });
-    browser = await launch({ viewport: { width: 1280, height: 860 } });
-    await watchViolations(browser.context);
-    stopRelay = await relayRealtime(browser.context, service.realtimeRoot);
-    await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
-      const url = new URL(route.request().url());
-      return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
-    });
-    token = await service.tokenFor(MEMBER_EMAIL);
+    app = await startSignedIn({ width: 1280 });
     mkdirSync(SHOTS, { recursive: true });
   });
 
-  after(async () => {
-    await stopRelay?.();
-    await browser?.close();
-    await server?.close();
-    await service?.stop();
-  });
+  after(() => app?.close());
 
-  async function signedIn(path, { width = 1280, theme } = {}) {
-    const page = await browser.context.newPage();
-    await page.setViewportSize({ width, height: 860 });
-    await page.addInitScript(
-      ([t, e, chosen]) => {
-        if (sessionStorage.getItem('seeded')) return;
-        sessionStorage.setItem('seeded', '1');
-        localStorage.clear();
-        localStorage.setItem('tv.token', t);
-        localStorage.setItem('tv.email', e);
-        if (chosen) localStorage.setItem('tv.theme', chosen);
-      },
-      [token, MEMBER_EMAIL, theme],
-    );
-    await page.goto(`${server.origin}${path}`, { waitUntil: 'load' });
-    return page;
-  }
+  const signedIn = (path, options) => app.open(path, options);
 
   async function shoot(path, name, ready) {
     for (const theme of ['light', 'dark']) {
@@ -132,8 +91,8 @@ describe('community pages against the local service', () => {
 
   it('12 lines stand whole and 13 clamp with "Read more"', async () => {
     const lines = (n) => Array.from({ length: n }, (_, i) => `line ${i + 1}`).join('\n');
-    const twelve = await service.call('POST', 'api/posts', { token, body: { content: lines(12), post_category_id: null, images: [] } });
-    const thirteen = await service.call('POST', 'api/posts', { token, body: { content: lines(13), post_category_id: null, images: [] } });
+    const twelve = await app.service.call('POST', 'api/posts', { token: app.token, body: { content: lines(12), post_category_id: null, images: [] } });
+    const thirteen = await app.service.call('POST', 'api/posts', { token: app.token, body: { content: lines(13), post_category_id: null, images: [] } });
     assert.ok(twelve.status < 300 && thirteen.status < 300);
     const page = await signedIn('/home');
     const card = (id) => page.locator('.post-card').filter({ has: page.locator(`text=line 1`) }).nth(id);
@@ -180,7 +139,7 @@ describe('community pages against the local service', () => {
   });
 
   it('a link to a reply on the third page of comments jumps there; a deleted one says so', async () => {
-    const third = await service.call('GET', `api/posts/${BUSY_POST}/comments?page=3&per_page=15&threaded=1`, { token });
+    const third = await app.service.call('GET', `api/posts/${BUSY_POST}/comments?page=3&per_page=15&threaded=1`, { token: app.token });
     const thread = third.body.data.data.find((comment) => comment.children.length > 0);
     assert.ok(thread, 'the seed has a thread on page 3');
     const reply = thread.children[0];
@@ -193,16 +152,16 @@ describe('community pages against the local service', () => {
     assert.ok(Math.abs(box.y + box.height / 2 - (view.y + view.height / 2)) < 60, 'the reply is centred');
     await page.locator(`#comment-${reply.id}.comment-highlight`).waitFor({ state: 'detached', timeout: WAIT_MS });
 
-    const gone = await service.call('POST', 'api/comments', { token, body: { post_id: BUSY_POST, content: 'soon gone', parent_id: null } });
+    const gone = await app.service.call('POST', 'api/comments', { token: app.token, body: { post_id: BUSY_POST, content: 'soon gone', parent_id: null } });
     assert.ok(gone.status < 300);
     let mine;
     for (let pageNumber = 1; !mine && pageNumber <= 4; pageNumber++) {
-      const listed = await service.call('GET', `api/posts/${BUSY_POST}/comments?page=${pageNumber}&per_page=15&threaded=1`, { token });
+      const listed = await app.service.call('GET', `api/posts/${BUSY_POST}/comments?page=${pageNumber}&per_page=15&threaded=1`, { token: app.token });
       mine = listed.body.data.data.find((comment) => comment.content === 'soon gone');
     }
     assert.ok(mine, 'the new comment is listed');
-    await service.call('DELETE', `api/comments/${mine.id}`, { token });
-    await page.goto(`${server.origin}/post/${BUSY_POST}?comment=${mine.id}`, { waitUntil: 'load' });
+    await app.service.call('DELETE', `api/comments/${mine.id}`, { token: app.token });
+    await page.goto(`${app.server.origin}/post/${BUSY_POST}?comment=${mine.id}`, { waitUntil: 'load' });
     await page.getByRole('status').filter({ hasText: "That comment isn't available any more — it may have been deleted." }).waitFor();
     await page.close();
   });

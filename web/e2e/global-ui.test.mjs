@@ -2,63 +2,22 @@
 // community service: Ctrl+F on Home and elsewhere, the connection banner when
 // the network or the service goes, and the quick switcher to a partner and a group.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, watchViolations } from './browser.mjs';
-import { relayRealtime } from './realtime-relay.mjs';
-import { startServer } from './server.mjs';
-import { MEMBER_EMAIL, startService } from './service.mjs';
-
-const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
-const SHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
-const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
-const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
+import { SHOTS, startSignedIn } from './signed-in.mjs';
 
 describe('the window keys and banners against the local service', () => {
-  let service;
-  let server;
-  let browser;
-  let token;
-  let stopRelay;
+  let app;
+  let serviceStopped = false;
 
   before(async () => {
-    service = await startService();
-    server = await startServer({ root: DIST, connect: [...DEPLOYMENT.loopback_origins, new URL(service.root).origin] });
-    browser = await launch({ viewport: { width: 1280, height: 820 } });
-    await watchViolations(browser.context);
-    stopRelay = await relayRealtime(browser.context, service.realtimeRoot);
-    await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
-      const url = new URL(route.request().url());
-      return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
-    });
-    token = await service.tokenFor(MEMBER_EMAIL);
+    app = await startSignedIn({ width: 1280 });
     mkdirSync(SHOTS, { recursive: true });
   });
 
-  after(async () => {
-    await stopRelay?.();
-    await browser?.close();
-    await server?.close();
-    await service?.stop();
-  });
+  after(() => app?.close({ serviceStopped }));
 
-  async function signedIn(path, { theme } = {}) {
-    const page = await browser.context.newPage();
-    await page.addInitScript(
-      ([t, e, chosen]) => {
-        if (sessionStorage.getItem('seeded')) return;
-        sessionStorage.setItem('seeded', '1');
-        localStorage.clear();
-        localStorage.setItem('tv.token', t);
-        localStorage.setItem('tv.email', e);
-        if (chosen) localStorage.setItem('tv.theme', chosen);
-      },
-      [token, MEMBER_EMAIL, theme],
-    );
-    await page.goto(`${server.origin}${path}`, { waitUntil: 'load' });
-    return page;
-  }
+  const signedIn = (path, options) => app.open(path, options);
 
   it('Ctrl+F on Home focuses the post search; on a settings page the find bar finds real matches', async () => {
     const page = await signedIn('/home');
@@ -67,7 +26,7 @@ describe('the window keys and banners against the local service', () => {
     assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Search posts');
     assert.equal(await page.getByRole('textbox', { name: 'Find in page' }).count(), 0);
 
-    await page.goto(`${server.origin}/settings/help`, { waitUntil: 'load' });
+    await page.goto(`${app.server.origin}/settings/help`, { waitUntil: 'load' });
     await page.getByRole('navigation', { name: 'Settings sections' }).waitFor();
     await page.keyboard.press('Control+f');
     const field = page.getByRole('textbox', { name: 'Find in page' });
@@ -120,20 +79,20 @@ describe('the window keys and banners against the local service', () => {
   it('going offline shows the banner after four seconds and it goes when the network is back; a stopped service is reported too', async () => {
     const page = await signedIn('/settings/help');
     await page.getByRole('navigation', { name: 'Settings sections' }).waitFor();
-    await browser.context.setOffline(true);
+    await app.browser.context.setOffline(true);
     const banner = page.getByRole('status').filter({ hasText: "You're offline" });
     await banner.waitFor({ timeout: 20_000 });
     assert.match(await banner.textContent(), /Check your internet connection\./);
     await page.screenshot({ path: `${SHOTS}/offline-banner-light.png` });
-    await browser.context.setOffline(false);
+    await app.browser.context.setOffline(false);
     await banner.waitFor({ state: 'detached' });
 
-    await service.stop();
+    await app.service.stop();
+    serviceStopped = true;
     await page
       .getByRole('status')
       .filter({ hasText: /Reconnecting…|Chat isn't connected/ })
       .waitFor({ timeout: 30_000 });
-    service = null;
     await page.close();
   });
 });
