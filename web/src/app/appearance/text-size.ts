@@ -1,9 +1,9 @@
 // The text size of this computer. In the shell it is the web view's zoom factor,
 // so everything grows together; a browser has its own zoom and no such setting.
 // The window's zoom keys work beside this and do not change what is stored.
-import { useSyncExternalStore } from 'react';
 import { isDesktop } from '../../foundation/platform';
 import { readKey, writeKey } from '../../foundation/local-storage';
+import { createStore, useStore } from '../../foundation/store';
 
 export const TEXT_SIZE_OPTIONS = [
   { value: 1, label: 'Default' },
@@ -37,33 +37,24 @@ export function applyWebviewZoom(factor: number): void {
     });
 }
 
-let current: TextSize = readStoredTextSize();
-const listeners = new Set<() => void>();
+const current = createStore<TextSize>(readStoredTextSize());
 
 export const textSizeStore = {
   supported: isDesktop,
-  get(): TextSize {
-    return current;
-  },
+  get: current.get,
   set(factor: TextSize): void {
     if (!isTextSize(factor)) return;
-    current = factor;
     writeKey(TEXT_SIZE_KEY, String(factor));
     applyWebviewZoom(factor);
-    for (const listener of [...listeners]) listener();
+    current.set(factor);
   },
   /** The web view starts at 1: only another stored factor needs applying. */
   restore(): void {
-    if (current !== 1) applyWebviewZoom(current);
+    if (current.get() !== 1) applyWebviewZoom(current.get());
   },
-  subscribe(listener: () => void): () => void {
-    listeners.add(listener);
-    return () => {
-      listeners.delete(listener);
-    };
-  },
+  subscribe: current.subscribe,
 };
 
 export function useTextSize(): TextSize {
-  return useSyncExternalStore(textSizeStore.subscribe, textSizeStore.get, textSizeStore.get);
+  return useStore(current);
 }

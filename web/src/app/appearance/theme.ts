@@ -2,9 +2,9 @@
 // scheme. The page is styled through the root element's `data-theme`; the shell
 // gets the raw preference so that it can resolve "system" itself for the
 // window's frame and background, also on the next start before the page paints.
-import { useSyncExternalStore } from 'react';
 import { isDesktop } from '../../foundation/platform';
 import { readKey, writeKey } from '../../foundation/local-storage';
+import { createStore, useStore } from '../../foundation/store';
 import './appearance.css';
 
 export type ThemePreference = 'system' | 'light' | 'dark';
@@ -29,15 +29,15 @@ function darkScheme(): MediaQueryList | null {
   return typeof window !== 'undefined' && typeof window.matchMedia === 'function' ? window.matchMedia(DARK_SCHEME) : null;
 }
 
-let preference: ThemePreference = readStoredTheme();
+// The preference with the theme it showed when last applied, so that a change of
+// the system's scheme under "system" is news to the subscribers too.
+const state = createStore<{ preference: ThemePreference; resolved: ResolvedTheme }>({
+  preference: readStoredTheme(),
+  resolved: 'light',
+});
 let following = false;
-const listeners = new Set<() => void>();
 
-function announce(): void {
-  for (const listener of [...listeners]) listener();
-}
-
-export function resolveTheme(value: ThemePreference = preference): ResolvedTheme {
+export function resolveTheme(value: ThemePreference = state.get().preference): ResolvedTheme {
   if (value !== 'system') return value;
   return darkScheme()?.matches ? 'dark' : 'light';
 }
@@ -47,12 +47,13 @@ export function applyThemeToDocument(): void {
   const root = document.documentElement;
   root.dataset.theme = theme;
   root.style.colorScheme = theme;
+  state.set((previous) => (previous.resolved === theme ? previous : { ...previous, resolved: theme }));
 }
 
 export function syncNativeAppearance(): void {
   if (!isDesktop) return;
   void import('../../shell/core')
-    .then(({ invoke }) => invoke('set_appearance', { mode: preference }))
+    .then(({ invoke }) => invoke('set_appearance', { mode: state.get().preference }))
     .catch(() => {
       // The window keeps its look; the page has its theme either way.
     });
@@ -65,37 +66,33 @@ function applyAndSend(): void {
 
 export const themeStore = {
   get(): ThemePreference {
-    return preference;
+    return state.get().preference;
   },
   set(next: ThemePreference): void {
-    preference = next;
     writeKey(THEME_KEY, next === 'system' ? null : next);
+    const resolved = resolveTheme(next);
+    state.set((previous) =>
+      previous.preference === next && previous.resolved === resolved ? previous : { preference: next, resolved },
+    );
     applyAndSend();
-    announce();
   },
   init(): void {
     applyAndSend();
     if (following) return;
     following = true;
     darkScheme()?.addEventListener('change', () => {
-      if (preference !== 'system') return;
-      applyAndSend();
-      announce();
+      if (state.get().preference === 'system') applyAndSend();
     });
   },
-  subscribe(listener: () => void): () => void {
-    listeners.add(listener);
-    return () => {
-      listeners.delete(listener);
-    };
-  },
+  subscribe: state.subscribe,
 };
 
 export function useThemePreference(): ThemePreference {
-  return useSyncExternalStore(themeStore.subscribe, themeStore.get, themeStore.get);
+  return useStore(state).preference;
 }
 
 /** The theme the page shows now; changes with the preference and, for "system", with the system. */
 export function useResolvedTheme(): ResolvedTheme {
-  return useSyncExternalStore(themeStore.subscribe, () => resolveTheme(), () => resolveTheme());
+  useStore(state);
+  return resolveTheme();
 }

@@ -1,28 +1,20 @@
 // The banner's update check: once shortly after start, then every six hours.
 // "Later" hides the banner until the page is loaded again, whatever later
 // checks find.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect } from 'react';
 import { isDesktop } from '../../foundation/platform';
+import { createStore, useStore } from '../../foundation/store';
 import { checkForUpdate } from './check';
 import { UPDATE_CHECK_INTERVAL_MS } from './update-handle';
 import { useUpdateState } from './use-update-state';
 
 export const FIRST_CHECK_DELAY_MS = 4_000;
 
-let dismissedForPage = false;
-const dismissListeners = new Set<() => void>();
+const dismissedForPage = createStore(false);
 
 export function useBackgroundUpdate() {
   const { update, installing, progress, error, offer } = useUpdateState();
-  const [dismissed, setDismissed] = useState(dismissedForPage);
-
-  useEffect(() => {
-    const onDismiss = () => setDismissed(true);
-    dismissListeners.add(onDismiss);
-    return () => {
-      dismissListeners.delete(onDismiss);
-    };
-  }, []);
+  const dismissed = useStore(dismissedForPage);
 
   const check = useCallback(async () => {
     if (!isDesktop) return;
@@ -44,10 +36,7 @@ export function useBackgroundUpdate() {
     };
   }, [check]);
 
-  const dismiss = useCallback(() => {
-    dismissedForPage = true;
-    for (const listener of [...dismissListeners]) listener();
-  }, []);
+  const dismiss = useCallback(() => dismissedForPage.set(true), []);
 
   return { update: dismissed ? null : update, installing, progress, error, dismiss, check };
 }
