@@ -41,11 +41,58 @@ async function write(change: (store: IDBObjectStore) => IDBRequest): Promise<voi
   });
 }
 
+/** How long a stored blob's bytes may take to read before the blob is kept as it is. */
+export const COPY_WAIT_MS = 5_000;
+
+function withinTime<T>(work: Promise<T>, ms: number): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('timed out')), ms);
+    work.then(
+      (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      },
+      (error: unknown) => {
+        clearTimeout(timer);
+        reject(error instanceof Error ? error : new Error(String(error)));
+      },
+    );
+  });
+}
+
+/**
+ * The blobs of a value read from the store, copied into memory. WebKit's blob
+ * of a read record points at the record's stored bytes, and writing the record
+ * again (as the outbox does right after restoring it) leaves that blob
+ * unreadable for the rest of the page's life, so a restored photo could no
+ * longer be uploaded. A blob that cannot be read (or not in time: a read of a
+ * blob whose stored bytes were lost may never settle) is kept as it is.
+ */
+async function inMemory(value: unknown, depth = 0): Promise<unknown> {
+  if (value instanceof Blob) {
+    try {
+      const bytes = await withinTime(value.arrayBuffer(), COPY_WAIT_MS);
+      return value instanceof File
+        ? new File([bytes], value.name, { type: value.type, lastModified: value.lastModified })
+        : new Blob([bytes], { type: value.type });
+    } catch {
+      return value;
+    }
+  }
+  if (depth >= 4 || typeof value !== 'object' || value === null) return value;
+  if (Array.isArray(value)) return Promise.all(value.map((entry) => inMemory(entry, depth + 1)));
+  if (Object.getPrototypeOf(value) !== Object.prototype) return value;
+  const entries = await Promise.all(
+    Object.entries(value).map(async ([name, entry]) => [name, await inMemory(entry, depth + 1)] as const),
+  );
+  return Object.fromEntries(entries);
+}
+
 export const kvStore = {
-  /** The stored value, or undefined when there is none or it cannot be read. */
+  /** The stored value, or undefined when there is none or it cannot be read. Its blobs are held in memory. */
   async get(key: string): Promise<unknown> {
     try {
-      return await read(key);
+      return await inMemory(await read(key));
     } catch {
       return undefined;
     }
