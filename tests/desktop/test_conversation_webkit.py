@@ -232,10 +232,14 @@ class ConversationInTheProgram(DesktopTestCase):
         self.assertEqual(len(unread), 180)
         s = self.open(f"/chat/{MANY_UNREAD}")
         s.wait_script("return !!document.getElementById('unread-divider')", what="the divider")
-        # Older pages were fetched for it: the divider stands on an unread message far above the newest page.
+        # Older pages were fetched for it: the divider stands at the first unread message, far above the
+        # newest page. The service's count also holds what blocked members sent, which the program does
+        # not show, so the divider may stand a few messages earlier.
         first = s.execute("return Number(document.getElementById('unread-divider').nextElementSibling.id.slice(8))")
-        self.assertIn(first, {m["id"] for m in unread})
-        self.assertGreater(len(messages) - [m["id"] for m in messages].index(first), 150)
+        ids = [m["id"] for m in messages]
+        self.assertIn(first, {m["id"] for m in messages if m["user"]["id"] != 1})
+        self.assertLessEqual(ids.index(first), ids.index(unread[0]["id"]))
+        self.assertGreaterEqual(ids.index(first), ids.index(unread[0]["id"]) - 10)
         self.assertLessEqual(self.state(s)["rows"], 300)
         s.close()
 
