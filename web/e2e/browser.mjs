@@ -25,7 +25,8 @@ export async function launch(options = {}) {
     ...options,
   });
   context.setDefaultTimeout(WAIT_MS);
-  context.setDefaultNavigationTimeout(WAIT_MS);
+  // A page load on a busy machine (the desktop tests run beside these) may take longer than a wait.
+  context.setDefaultNavigationTimeout(2 * WAIT_MS);
   return {
     context,
     async close() {

@@ -45,6 +45,8 @@ describe('the built page', () => {
 
   it('takes the dark palette under data-theme "dark" and the light one without it', async () => {
     const page = await openPage();
+    // The stylesheet alone: the theme store's own colour-scheme on the root would mask it.
+    await page.evaluate(() => document.documentElement.style.removeProperty('color-scheme'));
     const colours = () =>
       page.evaluate(() => {
         const body = getComputedStyle(document.body);
