@@ -381,8 +381,10 @@ class DisplayAndStartup(SettingsCase):
             if pixels:
                 frames.append(pixels)
         self.assertGreater(len(frames), 3)
-        light = [p for frame in frames for p in frame if max(p) > 90]
-        self.assertEqual(light, [], "no light pixel in the window's first frames")
+        # A sixteenth of the window that averages near white is the light background, not
+        # the pictures of a dark page.
+        light = [p for frame in frames for p in frame if min(p) > 200]
+        self.assertEqual(light, [], "no light area in the window's first frames")
         stop(process)
 
         s = self.driven()
