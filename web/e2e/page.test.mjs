@@ -43,19 +43,22 @@ describe('the built page', () => {
     await page.close();
   });
 
-  it('takes the dark palette under data-theme "dark" and the light one without it', async () => {
+  it('takes the dark palette under data-theme "dark" and the light one under "light"', async () => {
     const page = await openPage();
     // The stylesheet alone: the theme store's own colour-scheme on the root would mask it.
     await page.evaluate(() => document.documentElement.style.removeProperty('color-scheme'));
     const colours = () =>
-      page.evaluate(() => {
+      page.evaluate(async () => {
+        // Read once the change has been styled and painted, past any colour transition.
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
         const body = getComputedStyle(document.body);
         return [body.backgroundColor, body.color, getComputedStyle(document.documentElement).colorScheme];
       });
     assert.deepEqual(await colours(), ['rgb(251, 248, 243)', 'rgb(28, 28, 28)', 'light']);
     await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'dark'));
     assert.deepEqual(await colours(), ['rgb(20, 19, 18)', 'rgb(236, 235, 232)', 'dark']);
-    await page.evaluate(() => document.documentElement.removeAttribute('data-theme'));
+    // (Without any data-theme the page paints no background: the window's shows through while it starts.)
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
     assert.deepEqual(await colours(), ['rgb(251, 248, 243)', 'rgb(28, 28, 28)', 'light']);
     await page.close();
   });
