@@ -64,7 +64,10 @@ export function SettingsLayout() {
     mutationFn: deleteAccount,
     onSuccess: () => {
       setConfirmDelete(false);
+      // A deleted account's unsent messages have nowhere to go: they leave this computer with it.
+      const email = sessionStore.get().email;
       signOut();
+      void discardOutbox(email);
     },
     onError: (error) => toast.error(errorMessage(error, 'Could not delete your account.')),
   });
