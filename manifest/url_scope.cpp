@@ -122,7 +122,10 @@ std::optional<UrlPattern> UrlPattern::parse(std::string_view pattern) {
     }
   }
   if (authority == "*") {
+    // "*" as the whole host and port is any run of characters there: every host on
+    // every port. A named host keeps its port rule.
     p.any_host_ = true;
+    if (!p.port_) p.any_port_ = true;
   } else if (authority.starts_with("*.")) {
     p.any_subdomain_ = true;
     p.host_ = lower(authority.substr(2));

@@ -11,7 +11,8 @@ namespace manifest {
 
 // One pattern such as "https://*.example.com", "http://localhost:*", "mailto:*" or
 // "ms-settings:privacy-microphone". In the leftmost host label "*" admits any subdomain;
-// as the port it admits any port; a pattern without a path admits every path.
+// as the port it admits any port; "*" as the whole host and port ("https://*") admits any
+// host on any port; a pattern without a path admits every path.
 class UrlPattern {
  public:
   static std::optional<UrlPattern> parse(std::string_view pattern);
