@@ -178,7 +178,6 @@ TEST_F(CloseToTray, MarkerDirectoryCountsAndAFailingMarkerRepeatsTheNotice) {
   platform::CloseRequest r1, r2;
   on_window_event(unwritable, unwritable.main(), platform::WindowEvent{&r1});
   on_window_event(unwritable, unwritable.main(), platform::WindowEvent{&r2});
-  unwritable.dir_ = std::filesystem::temp_directory_path() / "bm-unused";
   EXPECT_EQ(unwritable.notifier_.shown.size(), 2u) << "without a marker the notice comes again";
   EXPECT_TRUE(r1.prevented() && r2.prevented());
 }
