@@ -142,8 +142,8 @@ class Session:
     def url(self):
         return self._call("GET", f"/session/{self.id}/url")
 
-    def navigate(self, url):
-        return self._call("POST", f"/session/{self.id}/url", {"url": url})
+    def navigate(self, url, timeout=20.0):
+        return self._call("POST", f"/session/{self.id}/url", {"url": url}, timeout=timeout)
 
     def window_rect(self):
         return self._call("GET", f"/session/{self.id}/window/rect")

@@ -166,8 +166,8 @@ class WithoutTray(DesktopTestCase):
             f.write("dark")
         s = self.session()
         s.wait_script(BOOTED, what="the page")
-        # A blank page paints nothing of its own: what shows is the web view's background.
-        s.navigate("about:blank")
+        # An empty document paints nothing of its own: what shows is the web view's background.
+        s.execute("document.open(); document.close();")
         window = wait_for(visible_windows, what="the window")[0]
         time.sleep(0.5)
         shot = subprocess.run(["import", "-window", window, "png:-"], capture_output=True, timeout=20).stdout
