@@ -118,20 +118,31 @@ TEST(DesktopEntry, DefaultApplicationKeepsOtherLines) {
 }
 
 TEST(SingleInstance, HandOverMessageRoundTripAndBounds) {
-  const std::vector<std::string> args = {"/usr/bin/brindlemoor", "brindlemoor://chat/1", std::string("\xff\x00x", 3)};
-  const std::string message = encode_handover("/home/me", args);
-  std::string cwd;
-  std::vector<std::string> decoded;
-  ASSERT_TRUE(decode_handover(message, cwd, decoded));
-  EXPECT_EQ(cwd, "/home/me");
-  EXPECT_EQ(decoded, args);
+  const HandOver sent{"/home/me",
+                      {"/usr/bin/brindlemoor", "brindlemoor://chat/1", std::string("\xff\x00x", 3)},
+                      {"xdg-token-1", "launcher-42_TIME12345"}};
+  const std::string message = encode_handover(sent);
+  HandOver decoded;
+  ASSERT_TRUE(decode_handover(message, decoded));
+  EXPECT_EQ(decoded.cwd, sent.cwd);
+  EXPECT_EQ(decoded.args, sent.args);
+  EXPECT_EQ(decoded.token, sent.token);
+
+  // A copy from before the token was handed over ends after its arguments.
+  HandOver without_token = sent;
+  without_token.token = {};
+  const std::string tokens_only = encode_handover(without_token);
+  const std::size_t arguments_end = tokens_only.size() - 8;
   for (std::size_t cut = 0; cut < message.size(); ++cut) {
-    EXPECT_FALSE(decode_handover(message.substr(0, cut), cwd, decoded)) << cut;
+    EXPECT_EQ(decode_handover(message.substr(0, cut), decoded), cut == arguments_end) << cut;
   }
-  EXPECT_FALSE(decode_handover(message + "x", cwd, decoded)) << "trailing bytes";
+  ASSERT_TRUE(decode_handover(message.substr(0, arguments_end), decoded));
+  EXPECT_EQ(decoded.args, sent.args);
+  EXPECT_TRUE(decoded.token.empty());
+  EXPECT_FALSE(decode_handover(message + "x", decoded)) << "trailing bytes";
   std::string huge_count = message;
   huge_count[0] = huge_count[1] = huge_count[2] = huge_count[3] = '\xff';
-  EXPECT_FALSE(decode_handover(huge_count, cwd, decoded));
+  EXPECT_FALSE(decode_handover(huge_count, decoded));
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ struct FakeWindow final : platform::Window {
   Result<void> hide() override { calls.push_back("hide"); visible = false; return success(); }
   Result<void> unminimize() override { calls.push_back("unminimize"); return success(); }
   Result<void> set_focus() override { calls.push_back("focus"); return success(); }
+  Result<void> set_focus_with(const platform::ActivationToken& token) override {
+    calls.push_back("focus with " + token.xdg_activation_token + "|" + token.desktop_startup_id);
+    return success();
+  }
   bool is_visible() const override { return visible; }
   Result<void> set_theme(std::optional<platform::Theme> t) override { own_theme = t; return success(); }
   Result<platform::Theme> theme() const override {
