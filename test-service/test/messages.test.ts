@@ -90,7 +90,7 @@ describe('messages of every kind', () => {
     expect(find((m) => (m.reactions as unknown[]).length === 3).reactions.map((r: { emoji: string }) => r.emoji)).toEqual(['❤️', '👍', '🎉']);
     // Media served back.
     const media = await fetch(find((m) => m.type === 'audio').media_url as string);
-    expect(media.headers.get('content-type')).toBe('audio/wav');
+    expect(media.headers.get('content-type')).toBe('audio/mp4');
   });
 
   it('the group with a blocked sender as its latest shows the one before', async () => {

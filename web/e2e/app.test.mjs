@@ -3,12 +3,17 @@
 // context menu shows, route addresses across reloads, and links of the
 // program's scheme moving the router.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { launch, watchViolations, WAIT_MS } from './browser.mjs';
 import { startServer } from './server.mjs';
 
 const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
+// The page is built for the loopback deployment, whose policy admits the local
+// service and its realtime server; the signed-in frame connects to both.
+const LOOPBACK = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'))
+  .loopback_origins;
 const DEEP_LINK_EVENT = 'deep-link://new-url';
 
 async function waitUntil(predicate, what) {
@@ -33,6 +38,7 @@ describe('the web UI inside the shell', () => {
     let nextListener = 1;
     server = await startServer({
       root: DIST,
+      connect: LOOPBACK,
       onIpc: (command, args) => {
         calls.push({ command, args });
         if (command === 'plugin:event|listen') {
@@ -226,7 +232,7 @@ describe('the web UI in a browser', () => {
   let browser;
 
   before(async () => {
-    server = await startServer({ root: DIST });
+    server = await startServer({ root: DIST, connect: LOOPBACK });
     browser = await launch();
   });
 

@@ -31,16 +31,20 @@ function filesUnder(root, dir = root) {
   });
 }
 
-/** The policy with the scripts' hashes, and any loopback origins a local deployment adds to connect-src. */
+/**
+ * The policy with the scripts' hashes; as in the program, a local deployment's
+ * loopback origins are added to connect-src, img-src and media-src.
+ */
 export function policyFor(root, connect = []) {
   const hashes = filesUnder(root)
     .filter((path) => /\.m?js$/.test(path))
     .map((path) => `'sha256-${createHash('sha256').update(readFileSync(path)).digest('base64')}'`)
     .sort();
-  return POLICY.replace("script-src 'self'", ["script-src 'self'", ...hashes].join(' ')).replace(
-    "connect-src 'self'",
-    ["connect-src 'self'", ...connect].join(' '),
-  );
+  let policy = POLICY.replace("script-src 'self'", ["script-src 'self'", ...hashes].join(' '));
+  for (const directive of ['connect-src', 'img-src', 'media-src']) {
+    policy = policy.replace(`${directive} 'self'`, [`${directive} 'self'`, ...connect].join(' '));
+  }
+  return policy;
 }
 
 /**

@@ -4,7 +4,7 @@ import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 
 const SERVICE_DIR = fileURLToPath(new URL('../../test-service', import.meta.url));
-const READY = /ready at (http:\/\/127\.0\.0\.1:\d+\/)/;
+const READY = /ready at (http:\/\/127\.0\.0\.1:\d+\/) \(realtime (ws:\/\/127\.0\.0\.1:\d+)/;
 const START_TIMEOUT_MS = 30_000;
 const STOP_TIMEOUT_MS = 5_000;
 const CALL_TIMEOUT_MS = 10_000;
@@ -49,6 +49,8 @@ export function startService() {
       const root = ready[1];
       resolve({
         root,
+        /** The realtime server, as "ws://127.0.0.1:<port>/". */
+        realtimeRoot: `${ready[2]}/`,
         async call(method, path, { token, body } = {}) {
           const headers = { Accept: 'application/json' };
           if (token) headers.Authorization = `Bearer ${token}`;

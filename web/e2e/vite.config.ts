@@ -24,6 +24,10 @@ export default defineConfig({
         upload: here('fixtures/upload.html'),
         cache: here('fixtures/cache.html'),
         gallery: here('fixtures/gallery.html'),
+        'live-sync': here('fixtures/live-sync.html'),
+        conversation: here('fixtures/conversation.html'),
+        voice: here('fixtures/voice.html'),
+        outbox: here('fixtures/outbox.html'),
       },
       // The query library marks its hooks "use client", which means nothing in a page bundle.
       onLog(level, log, handler) {

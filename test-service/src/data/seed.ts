@@ -6,6 +6,7 @@
 import type { ServiceContext } from '../context';
 import { blankUser } from './members';
 import { gradientPng, toneWav, type Rgb } from './media';
+import { sampleMedia, VIDEO, VOICE_NOTE } from './sample-media';
 import { addNotification, type NotificationTypeName } from './notify';
 import type { GroupRow, MessageRow, PostRow, UserRow } from './types';
 
@@ -176,9 +177,13 @@ function seedDefault(ctx: ServiceContext): void {
   // Shared media of the message kinds.
   const photoPath = image('seed/chat/photo.png', 640, 480, 4);
   const thumbPath = image('seed/chat/video-poster.png', 640, 360, 6);
-  // A placeholder: the seed cannot make a playable video without an encoder.
-  storage.put('seed/chat/video.mp4', { bytes: Buffer.alloc(1024), contentType: 'video/mp4', ownerId: null });
-  storage.put('seed/chat/voice.wav', { bytes: toneWav(4200, 330), contentType: 'audio/wav', ownerId: null });
+  // Real H.264/AAC and AAC files where GStreamer can make them; stand-ins otherwise.
+  const media = sampleMedia();
+  storage.put('seed/chat/video.mp4', { bytes: media.video ?? Buffer.alloc(1024), contentType: 'video/mp4', ownerId: null });
+  const voicePath = media.voiceNote ? 'seed/chat/voice-note.m4a' : 'seed/chat/voice.wav';
+  storage.put(voicePath, media.voiceNote
+    ? { bytes: media.voiceNote, contentType: 'audio/mp4', ownerId: null }
+    : { bytes: toneWav(VOICE_NOTE.durationMs, VOICE_NOTE.frequency), contentType: 'audio/wav', ownerId: null });
   const previewImage = image('seed/chat/link-preview.png', 400, 210, 1);
   const waveform = Array.from({ length: 64 }, (_, i) => Math.round(20 + 70 * Math.abs(Math.sin(i / 5)) * (0.6 + 0.4 * rand())));
 
@@ -249,16 +254,16 @@ function seedDefault(ctx: ServiceContext): void {
       m.content = 'Walkthrough';
       m.media_path = 'seed/chat/video.mp4';
       m.thumbnail_path = thumbPath;
-      m.duration_ms = 12_000;
-      m.width = 640;
-      m.height = 360;
+      m.duration_ms = VIDEO.durationMs;
+      m.width = VIDEO.width;
+      m.height = VIDEO.height;
     });
     set(3, (m) => {
       m.user_id = 5;
       m.type = 'audio';
       m.content = null;
-      m.media_path = 'seed/chat/voice.wav';
-      m.duration_ms = 4200;
+      m.media_path = voicePath;
+      m.duration_ms = VOICE_NOTE.durationMs;
       m.waveform = waveform;
       m.transcript = 'Quick voice note about Thursday.';
     });
@@ -460,8 +465,8 @@ function seedDefault(ctx: ServiceContext): void {
     const logo = image(`seed/partners/${i + 1}.png`, 128, 128, i);
     const attachments = i % 3 === 0 ? [image(`seed/partners/${i + 1}-brochure.png`, 300, 400, i + 1)] : [];
     if (i % 5 === 0) {
-      const path = `seed/partners/${i + 1}-terms.txt`;
-      storage.put(path, { bytes: Buffer.from(`Member offer terms for ${companyName}.\n`), contentType: 'text/plain; charset=utf-8', ownerId: null });
+      const path = `seed/partners/${i + 1}-terms.pdf`;
+      storage.put(path, { bytes: termsPdf(companyName), contentType: 'application/pdf', ownerId: null });
       attachments.push(path);
     }
     store.partners.push({
@@ -498,4 +503,28 @@ function seedDefault(ctx: ServiceContext): void {
   store.blocks.set(1, { id: 1, user_id: member.id, blocked_user_id: DEFAULT_SEED.blockedUserId, reason: null, created_at: iso(5 * DAY) });
   store.reserveId('block', 1);
   store.feedExtras.push({ position: 3, entry: { type: 'EVENT_PROMO', id: 2, title: 'Pricing masterclass' } });
+}
+
+/** A one-page PDF of the partner's offer terms, small but whole, so a viewer opens it. */
+function termsPdf(companyName: string): Buffer {
+  const text = `Member offer terms for ${companyName}`.replace(/[()\\]/g, '');
+  const stream = `BT /F1 14 Tf 72 720 Td (${text}) Tj ET`;
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
+    `<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+  ];
+  let body = '%PDF-1.4\n';
+  const offsets: number[] = [];
+  objects.forEach((object, index) => {
+    offsets.push(body.length);
+    body += `${index + 1} 0 obj\n${object}\nendobj\n`;
+  });
+  const xref = body.length;
+  body += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const offset of offsets) body += `${String(offset).padStart(10, '0')} 00000 n \n`;
+  body += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(body, 'latin1');
 }

@@ -17,6 +17,13 @@ import type {
   UserRow,
 } from './types';
 
+export interface ReadLogEntry {
+  user_id: number;
+  group_id: number;
+  /** The ids of a receipt request; null for a whole-group read. */
+  message_ids: number[] | null;
+}
+
 export class Store {
   readonly users = new Map<number, UserRow>();
   readonly groups = new Map<number, GroupRow>();
@@ -39,6 +46,8 @@ export class Store {
   readonly experiences: ExperienceRow[] = [];
   readonly partners: PartnerRow[] = [];
   readonly feedExtras: FeedExtraRow[] = [];
+  /** Every read receipt and group read asked for, in order, for the tests to read back. */
+  readonly readLog: ReadLogEntry[] = [];
 
   private readonly counters = new Map<string, number>();
 

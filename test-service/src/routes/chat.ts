@@ -269,6 +269,7 @@ export function chatRoutes(router: Router<UserRow>, ctx: ServiceContext): void {
     );
     const foreign = message_ids.findIndex((messageId) => store.messages.get(messageId)?.chat_group_id !== group.id);
     if (foreign >= 0) throw invalid({ [`message_ids.${foreign}`]: ['The message is not in this group.'] });
+    store.readLog.push({ user_id: user.id, group_id: group.id, message_ids: [...message_ids] });
     const state = store.membership(user.id, group.id);
     const now = isoNow(ctx);
     for (const messageId of message_ids) {
@@ -279,6 +280,7 @@ export function chatRoutes(router: Router<UserRow>, ctx: ServiceContext): void {
 
   router.on('POST', 'api/chat-groups/:groupId/read', ({ user, params }) => {
     const group = memberGroup(user, params);
+    store.readLog.push({ user_id: user.id, group_id: group.id, message_ids: null });
     const state = store.membership(user.id, group.id);
     state.read_up_to = group.messages[group.messages.length - 1]?.id ?? 0;
     state.read_ids.clear();

@@ -65,6 +65,25 @@ export async function handleDev(ctx: ServiceContext, req: IncomingMessage, path:
     }
   }
 
+  // What the pages told the service they have read, oldest first; DELETE forgets it.
+  if (path === 'reads') {
+    const log = ctx.store.readLog;
+    if (method === 'DELETE') {
+      log.length = 0;
+      return ok([]);
+    }
+    if (method === 'GET') {
+      const group = query.get('group_id');
+      return ok(group ? log.filter((entry) => String(entry.group_id) === group) : log);
+    }
+  }
+
+  // How many connections listen on a channel, so a test can wait until a page has joined it.
+  if (path === 'realtime/subscribers' && method === 'GET') {
+    const channel = query.get('channel') ?? '';
+    return ok({ channel, subscribers: ctx.realtime.subscriberCount(channel) });
+  }
+
   if (path === 'realtime/drop' && method === 'POST') {
     const { refuse_ms } = parseOr422(z.object({ refuse_ms: z.number().int().min(0).max(600_000).optional() }), objectBody(await body()));
     return ok({ dropped: ctx.realtime.dropAll(refuse_ms ?? 0) });

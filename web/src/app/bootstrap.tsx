@@ -6,6 +6,8 @@ import { isDesktop } from '../foundation/platform';
 import { queryClient } from '../foundation/query-client';
 import { sessionStore } from '../foundation/session';
 import { AppRoot } from './app-root';
+import { textSizeStore } from './appearance/text-size';
+import { themeStore } from './appearance/theme';
 import { startDeepLinks } from './deep-links';
 import { installShellDocumentRules } from './shell-document-rules';
 import { rememberSessionEmail, signOutCleanup } from './sign-out-cleanup';
@@ -17,7 +19,7 @@ export function bootstrap(): void {
   started = true;
 
   trackSessionFreshness(queryClient);
-  // The theme is applied and told to the shell here once the theme store exists.
+  themeStore.init();
 
   // Subscribers run in the order they subscribed: the modules' own session
   // subscribers and the freshness tracker above see a sign-out before this
@@ -26,7 +28,7 @@ export function bootstrap(): void {
   sessionStore.subscribe(signOutCleanup);
 
   if (isDesktop) {
-    // The stored text size is applied here once the text size store exists.
+    textSizeStore.restore();
     void startDeepLinks();
     installShellDocumentRules(document);
   }

@@ -3,6 +3,9 @@
 import { Outlet } from '@tanstack/react-router';
 import { useEffect } from 'react';
 import { ToastHost } from '../foundation/ui/ToastHost';
+import { ConnectionBanner } from './global/ConnectionBanner';
+import { GlobalKeys } from './global/GlobalKeys';
+import { UpdateBanner } from './update/UpdateBanner';
 import './app.css';
 
 export function RootLayout() {
@@ -12,10 +15,13 @@ export function RootLayout() {
   }, []);
   return (
     <div className="app-frame">
+      <UpdateBanner />
+      <ConnectionBanner />
       <div className="app-frame-main">
         <Outlet />
       </div>
       <ToastHost />
+      <GlobalKeys />
     </div>
   );
 }

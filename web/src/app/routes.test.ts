@@ -44,6 +44,7 @@ describe('the route table', () => {
     ['/event?notification_id=n1', '/home'],
     ['/', '/home'],
     ['/login', '/home'],
+    ['/index.html', '/home'],
     ['/login?redirect=%2Fchat%2F5%3Fmessage%3D7', '/chat/5?message=7'],
     ['/login?redirect=//x', '/home'],
     ['/login?redirect=%2F%5Cevil.test', '/home'],
@@ -57,6 +58,7 @@ describe('the route table', () => {
   it.each<[string, string]>([
     ['/chat/42?message=7#m', '/login?redirect=%2Fchat%2F42%3Fmessage%3D7%23m'],
     ['/', '/login?redirect=%2F'],
+    ['/index.html', '/login?redirect=%2F'],
     ['/post?post_id=3', '/login?redirect=%2Fpost%3Fpost_id%3D3'],
     ['/magic-link/consume?code=abc', '/magic-link/consume?code=abc'],
   ])('signed out, %s lands on %s', async (asked, landed) => {

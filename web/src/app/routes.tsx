@@ -5,12 +5,27 @@ import {
   createRootRoute,
   createRoute,
   createRouter,
-  Outlet,
   redirect,
   type RouterHistory,
 } from '@tanstack/react-router';
+import type { ReactNode } from 'react';
+import { NotificationsPage } from '../chat/notifications/NotificationsPage';
+import { ChatLayout } from '../chat-ui/layout/ChatLayout';
+import { HomePage } from '../community/home/HomePage';
+import { PostDetailPage } from '../community/post-detail/PostDetailPage';
+import { SavedPostsPage } from '../community/post-detail/SavedPostsPage';
+import { PartnersPage } from '../community/partners/PartnersPage';
 import { sessionStore } from '../foundation/session';
-import { NotFound, PageNotBuilt } from './not-found';
+import { AuthedShell } from './frame/AuthedShell';
+import { AboutPage } from './settings/AboutPage';
+import { BlockedMembersPage } from './settings/BlockedMembersPage';
+import { DisplaySettingsPage } from './settings/DisplaySettingsPage';
+import { HelpPage } from './settings/HelpPage';
+import { MembershipPage } from './settings/MembershipPage';
+import { NotFoundPage } from './settings/NotFoundPage';
+import { NotificationSettingsPage } from './settings/NotificationSettingsPage';
+import { ProfileSettingsPage } from './settings/ProfileSettingsPage';
+import { SettingsLayout } from './settings/SettingsLayout';
 import { markNotificationReadFromLink } from './notification-link';
 import { RootLayout } from './root';
 import {
@@ -25,6 +40,9 @@ import {
   textParam,
 } from './search';
 import { SignInLinkGate } from './sign-in-link-gate';
+import { LoginPage } from './sign-in/LoginPage';
+import { MagicLinkConsumePage } from './sign-in/MagicLinkConsumePage';
+import { WelcomePage } from './sign-in/WelcomePage';
 
 type RawSearch = Record<string, unknown>;
 
@@ -34,7 +52,7 @@ type RawSearch = Record<string, unknown>;
 
 export const rootRoute = createRootRoute({
   component: RootLayout,
-  notFoundComponent: NotFound,
+  notFoundComponent: NotFoundPage,
 });
 
 const loginRoute = createRoute({
@@ -44,7 +62,7 @@ const loginRoute = createRoute({
   beforeLoad: ({ search }) => {
     if (sessionStore.token()) throw redirect({ href: search.redirect ?? '/home' });
   },
-  component: PageNotBuilt,
+  component: LoginPage,
 });
 
 export const magicLinkConsumeRoute = createRoute({
@@ -59,9 +77,18 @@ export const magicLinkConsumeRoute = createRoute({
     const { code } = magicLinkConsumeRoute.useSearch();
     return (
       <SignInLinkGate hasCode={code !== undefined}>
-        <PageNotBuilt />
+        <MagicLinkConsumePage />
       </SignInLinkGate>
     );
+  },
+});
+
+// The window opens on the page's own file name: it is the start of the app, not an address of its own.
+const startPageRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: '/index.html',
+  beforeLoad: () => {
+    throw redirect({ to: '/', replace: true });
   },
 });
 
@@ -71,7 +98,7 @@ const authedRoute = createRoute({
   beforeLoad: ({ location }) => {
     if (!sessionStore.token()) throw redirect({ to: '/login', search: { redirect: location.href } });
   },
-  component: Outlet,
+  component: AuthedShell,
 });
 
 const indexRoute = createRoute({
@@ -82,9 +109,9 @@ const indexRoute = createRoute({
   },
 });
 
-const welcomeRoute = createRoute({ getParentRoute: () => authedRoute, path: '/welcome', component: PageNotBuilt });
-const homeRoute = createRoute({ getParentRoute: () => authedRoute, path: '/home', component: PageNotBuilt });
-const savedRoute = createRoute({ getParentRoute: () => authedRoute, path: '/saved', component: PageNotBuilt });
+const welcomeRoute = createRoute({ getParentRoute: () => authedRoute, path: '/welcome', component: WelcomePage });
+const homeRoute = createRoute({ getParentRoute: () => authedRoute, path: '/home', component: HomePage });
+const savedRoute = createRoute({ getParentRoute: () => authedRoute, path: '/saved', component: SavedPostsPage });
 
 const postDetailRoute = createRoute({
   getParentRoute: () => authedRoute,
@@ -94,7 +121,7 @@ const postDetailRoute = createRoute({
     parent: nonZeroNumberFromTextOrNumber(search.parent),
   }),
   remountDeps: ({ params }) => params.postId,
-  component: PageNotBuilt,
+  component: PostDetailPage,
 });
 
 const postLinkRoute = createRoute({
@@ -145,7 +172,8 @@ const chatRoute = createRoute({
       });
     }
   },
-  component: PageNotBuilt,
+  // The layout shows the list and the conversation itself; its child routes only name the addresses.
+  component: ChatLayout,
 });
 
 const chatIndexRoute = createRoute({ getParentRoute: () => chatRoute, path: '/', component: () => null });
@@ -176,24 +204,25 @@ const partnersRoute = createRoute({
     id: numberParam(search.id),
     q: nonEmptyText(search.q),
   }),
-  component: PageNotBuilt,
+  component: PartnersPage,
 });
 
 const notificationsRoute = createRoute({
   getParentRoute: () => authedRoute,
   path: '/notifications',
-  component: PageNotBuilt,
+  component: NotificationsPage,
 });
 
-const settingsRoute = createRoute({ getParentRoute: () => authedRoute, path: '/settings', component: PageNotBuilt });
+const settingsRoute = createRoute({ getParentRoute: () => authedRoute, path: '/settings', component: SettingsLayout });
 
-function settingsPage<const Path extends string>(path: Path) {
-  return createRoute({ getParentRoute: () => settingsRoute, path, component: PageNotBuilt });
+function settingsPage<const Path extends string>(path: Path, component: () => ReactNode) {
+  return createRoute({ getParentRoute: () => settingsRoute, path, component });
 }
 
 export const routeTree = rootRoute.addChildren([
   loginRoute,
   magicLinkConsumeRoute,
+  startPageRoute,
   authedRoute.addChildren([
     indexRoute,
     welcomeRoute,
@@ -206,13 +235,13 @@ export const routeTree = rootRoute.addChildren([
     partnersRoute,
     notificationsRoute,
     settingsRoute.addChildren([
-      settingsPage('/'),
-      settingsPage('notifications'),
-      settingsPage('blocked'),
-      settingsPage('display'),
-      settingsPage('emberline'),
-      settingsPage('help'),
-      settingsPage('about'),
+      settingsPage('/', ProfileSettingsPage),
+      settingsPage('notifications', NotificationSettingsPage),
+      settingsPage('blocked', BlockedMembersPage),
+      settingsPage('display', DisplaySettingsPage),
+      settingsPage('emberline', MembershipPage),
+      settingsPage('help', HelpPage),
+      settingsPage('about', AboutPage),
     ]),
   ]),
 ]);

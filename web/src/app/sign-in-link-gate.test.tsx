@@ -1,3 +1,4 @@
+import { QueryClientProvider } from '@tanstack/react-query';
 import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -21,13 +22,23 @@ describe('a sign-in link while someone is signed in', () => {
   let stop: () => void;
 
   beforeEach(async () => {
+    // The pages' own calls stay unanswered: a service that happens to listen must not sign the member out.
+    vi.stubGlobal('fetch', vi.fn(() => new Promise(() => {})));
     sessionStore.signIn('token', 'ann@example.com');
     rememberSessionEmail();
     stop = sessionStore.subscribe(signOutCleanup);
-    queryClient.setQueryData(['me'], { user: { email: 'ann@example.com' } });
+    queryClient.setQueryData(['me'], {
+      user: { id: 1, name: 'Ann', email: 'ann@example.com', profile_complete: true, accept_terms_and_privacy: true },
+      unread_count: 0,
+    });
     router = createAppRouter(createMemoryHistory({ initialEntries: ['/chat/5'] }));
     await router.load();
-    render(<RouterProvider router={router} />);
+    // The signed-in pages read the member's record from the cache.
+    render(
+      <QueryClientProvider client={queryClient}>
+        <RouterProvider router={router} />
+      </QueryClientProvider>,
+    );
   });
   afterEach(() => {
     stop();

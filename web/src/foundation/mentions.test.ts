@@ -89,5 +89,11 @@ describe('encodeMentions and decodeMentions', () => {
 
   it('a mention whose label is no longer in the text changes nothing', () => {
     expect(encodeMentions('hello @Bo', [{ id: 1, name: 'Ann' }])).toBe('hello @Bo');
+    // Only where the name ends: a longer word typed by hand is not a mention.
+    expect(encodeMentions('@Annabel and @Ann, @Ann_x @Anné @Ann', [{ id: 1, name: 'Ann' }])).toBe(
+      '@Annabel and @[1:Ann], @Ann_x @Anné @[1:Ann]',
+    );
+    expect(encodeMentions('@Member 70 @Member 7.', [{ id: 7, name: null }])).toBe('@Member 70 @[7:Member 7].');
+    expect(encodeMentions('@a.b* $& @a.b', [{ id: 3, name: 'a.b*' }])).toBe('@[3:a.b*] $& @a.b');
   });
 });

@@ -46,20 +46,28 @@ export function decodeMentions(content: string | null | undefined): { text: stri
 }
 
 /** An empty name counts as none: "@" alone would turn every at sign of the text into this mention. */
-function mentionLabel(mention: MentionRef): string {
+export function mentionLabel(mention: MentionRef): string {
   return mention.name || `Member ${mention.id}`;
+}
+
+function escapeRegExp(text: string): string {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
 /**
  * Longest names first: when one mentioned name begins with another ("Anna"
  * and "Ann"), the longer is replaced before the shorter can match inside it.
+ * A name is only replaced where it ends: "@Annabel" typed by hand stays as it
+ * is rather than becoming Ann's mention followed by "abel".
  */
 export function encodeMentions(text: string, mentions: readonly MentionRef[]): string {
   const ordered = [...mentions].sort((a, b) => (b.name?.length ?? 0) - (a.name?.length ?? 0));
   let encoded = text;
   for (const mention of ordered) {
     const label = mentionLabel(mention);
-    encoded = encoded.split(`@${label}`).join(mentionToken(mention.id, label));
+    const token = mentionToken(mention.id, label);
+    const pattern = new RegExp(`@${escapeRegExp(label)}(?![\\p{L}\\p{M}\\p{N}_])`, 'gu');
+    encoded = encoded.replace(pattern, () => token);
   }
   return encoded.trim();
 }

@@ -2,6 +2,7 @@
 // shown by `ProfileCardHost`.
 import type { MouseEvent } from 'react';
 import type { UserSummary } from './schemas';
+import { createStore } from './store';
 
 export const PROFILE_CARD_WIDTH = 300;
 
@@ -11,33 +12,17 @@ export interface ProfileCardState {
   returnFocus: HTMLElement;
 }
 
-type Listener = () => void;
+const card = createStore<ProfileCardState | null>(null);
 
-let card: ProfileCardState | null = null;
-const listeners = new Set<Listener>();
-
-function set(next: ProfileCardState | null): void {
-  card = next;
-  for (const listener of [...listeners]) listener();
-}
-
-export function getProfileCard(): ProfileCardState | null {
-  return card;
-}
-
-export function subscribeProfileCard(listener: Listener): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
-}
+export const getProfileCard = card.get;
+export const subscribeProfileCard = card.subscribe;
 
 export function openProfileCard(user: UserSummary, element: HTMLElement): void {
-  set({ user, rect: element.getBoundingClientRect(), returnFocus: element });
+  card.set({ user, rect: element.getBoundingClientRect(), returnFocus: element });
 }
 
 export function closeProfileCard(): void {
-  if (card !== null) set(null);
+  card.set(null);
 }
 
 /** Turns an avatar or a name into a button that opens the member's card. */

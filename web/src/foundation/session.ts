@@ -1,7 +1,7 @@
 // The signed-in member's bearer token and e-mail address. The token is a
 // secret: it is kept in storage and memory only, never logged or shown.
-import { useSyncExternalStore } from 'react';
 import { readKey, writeKey } from './local-storage';
+import { createStore, useStore } from './store';
 
 export interface Session {
   token: string | null;
@@ -11,41 +11,28 @@ export interface Session {
 export const TOKEN_KEY = 'tv.token';
 export const EMAIL_KEY = 'tv.email';
 
-let session: Session = { token: readKey(TOKEN_KEY), email: readKey(EMAIL_KEY) };
-const listeners = new Set<() => void>();
-
-function notify() {
-  for (const listener of [...listeners]) listener();
-}
+const session = createStore<Session>({ token: readKey(TOKEN_KEY), email: readKey(EMAIL_KEY) });
 
 export const sessionStore = {
-  get(): Session {
-    return session;
-  },
+  get: session.get,
   token(): string | null {
-    return session.token;
+    return session.get().token;
   },
   signIn(token: string | null, email: string | null): void {
-    session = { token, email };
     writeKey(TOKEN_KEY, token);
     writeKey(EMAIL_KEY, email);
-    notify();
+    session.set({ token, email });
   },
   clear(): void {
-    if (!session.token && !session.email) return;
-    session = { token: null, email: null };
+    const { token, email } = session.get();
+    if (!token && !email) return;
     writeKey(TOKEN_KEY, null);
     writeKey(EMAIL_KEY, null);
-    notify();
+    session.set({ token: null, email: null });
   },
-  subscribe(listener: () => void): () => void {
-    listeners.add(listener);
-    return () => {
-      listeners.delete(listener);
-    };
-  },
+  subscribe: session.subscribe,
 };
 
 export function useSession(): Session {
-  return useSyncExternalStore(sessionStore.subscribe, sessionStore.get, sessionStore.get);
+  return useStore(session);
 }

@@ -1,10 +1,11 @@
+import type { ReactNode } from 'react';
 import { classNames } from '../format';
 import './widgets.css';
 
 export interface SegmentedTabsProps<T extends string | number> {
   value: T;
   onChange: (value: T) => void;
-  options: readonly { value: T; label: string }[];
+  options: readonly { value: T; label: ReactNode }[];
   className?: string;
 }
 

@@ -1,0 +1,293 @@
+#!/usr/bin/env node
+// The conversation's message list under load, in Debian's Chromium against
+// the local community service (its group with 5,000 messages):
+//   1. a scripted scroll from the newest to the oldest of 3,000 loaded
+//      messages and back: the most message rows in the page, the long tasks,
+//      and how far the first visible row moves at each shift of the window;
+//   2. 50 keystrokes in the composer with 300 rows shown: how many message
+//      rows render again (read from React's commit hook);
+//   3. 20 arrivals a second for 10 s at the bottom: the rows in the page.
+//
+//   node bench/message-list/run.mjs [--json FILE]
+//
+// Needs web/'s and test-service/'s packages. Prints each figure; with --json
+// also writes them to FILE. It is not part of the tests.
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const repo = join(here, '../..');
+const web = join(repo, 'web');
+const out = mkdtempSync(join(tmpdir(), 'brindlemoor-message-list-'));
+const argument = (name) => {
+  const index = process.argv.indexOf(name);
+  return index > 0 ? process.argv[index + 1] : undefined;
+};
+
+const vite = await import(pathToFileURL(join(web, 'node_modules/vite/dist/node/index.js')).href);
+const { launch, WAIT_MS } = await import(pathToFileURL(join(web, 'e2e/browser.mjs')).href);
+const { startServer } = await import(pathToFileURL(join(web, 'e2e/server.mjs')).href);
+const { MEMBER_EMAIL, startService } = await import(pathToFileURL(join(web, 'e2e/service.mjs')).href);
+
+const DEPLOYMENT = JSON.parse(readFileSync(join(repo, 'config/deployment.json'), 'utf8'));
+const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
+const GROUP = 7;
+const LOADED = 3000;
+const SCROLLER = '.cv-scroller';
+
+// Before any script of the page: long tasks, and React's commit hook, which
+// counts the message rows that render with new props while counting is on.
+function instrument() {
+  window.__long = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.__long.push(entry.duration);
+  }).observe({ type: 'longtask', buffered: true });
+  window.__rowRenders = 0;
+  window.__counting = false;
+  const seen = new Map();
+  window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
+    supportsFiber: true,
+    isDisabled: false,
+    renderers: new Map(),
+    inject: () => 1,
+    checkDCE: () => {},
+    onCommitFiberUnmount: () => {},
+    onPostCommitFiberRoot: () => {},
+    onCommitFiberRoot(_id, root) {
+      if (!window.__counting) return;
+      const stack = [root.current];
+      while (stack.length > 0) {
+        const fiber = stack.pop();
+        const props = fiber.memoizedProps;
+        // A bubble's function component (plain or memoised); a row that did
+        // not render again keeps the very props object of its last render.
+        if ((fiber.tag === 0 || fiber.tag === 15) && props && typeof props === 'object' && 'message' in props && 'onJumpTo' in props) {
+          const before = seen.get(props.message.id);
+          if (before !== undefined && before !== props) window.__rowRenders += 1;
+          seen.set(props.message.id, props);
+        }
+        if (fiber.sibling) stack.push(fiber.sibling);
+        if (fiber.child) stack.push(fiber.child);
+      }
+    },
+  };
+}
+
+const rows = (page) => page.evaluate((sel) => document.querySelectorAll(`${sel} [id^="message-"]`).length, SCROLLER);
+const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
+/** Puts the scroller near an edge and waits for the window to move; the first visible row's drift. */
+async function shift(page, edge) {
+  const before = await page.evaluate(
+    ([sel, where]) => {
+      const el = document.querySelector(sel);
+      el.scrollTop = where === 'top' ? 60 : el.scrollHeight - el.clientHeight - 60;
+      const top = el.getBoundingClientRect().top;
+      const all = [...el.querySelectorAll('[id^="message-"]')];
+      const row = all.find((r) => r.getBoundingClientRect().bottom > top);
+      return { id: row.id, top: row.getBoundingClientRect().top, first: all[0].id, last: all.at(-1).id };
+    },
+    [SCROLLER, edge],
+  );
+  await page.waitForFunction(
+    ([sel, b]) => {
+      const all = document.querySelectorAll(`${sel} [id^="message-"]`);
+      return all[0]?.id !== b.first || all[all.length - 1]?.id !== b.last;
+    },
+    [SCROLLER, before],
+    { timeout: WAIT_MS },
+  );
+  await frames(page);
+  const after = await page.evaluate((id) => document.getElementById(id)?.getBoundingClientRect().top ?? NaN, before.id);
+  return Math.abs(after - before.top);
+}
+
+const windowEdges = (page) =>
+  page.evaluate((sel) => {
+    const all = document.querySelectorAll(`${sel} [id^="message-"]`);
+    return { first: Number(all[0].id.slice(8)), last: Number(all[all.length - 1].id.slice(8)) };
+  }, SCROLLER);
+
+let service;
+let server;
+let browser;
+const results = {};
+try {
+  await vite.build({
+    configFile: false,
+    root: join(web, 'e2e/fixtures'),
+    base: '/',
+    publicDir: join(web, 'public'),
+    logLevel: 'warn',
+    resolve: { alias: { '@deployment': join(repo, 'config/deployment.json') } },
+    oxc: { jsx: { runtime: 'automatic' } },
+    build: {
+      outDir: out,
+      emptyOutDir: true,
+      target: 'es2022',
+      modulePreload: { polyfill: false },
+      rolldownOptions: {
+        input: { index: join(web, 'e2e/fixtures/index.html'), conversation: join(web, 'e2e/fixtures/conversation.html') },
+        onLog(level, log, handler) {
+          if (log.code !== 'MODULE_LEVEL_DIRECTIVE') handler(level, log);
+        },
+      },
+    },
+  });
+  service = await startService();
+  server = await startServer({ root: out, connect: [BUILT_ROOT.origin, new URL(service.root).origin] });
+  browser = await launch({ viewport: { width: 1000, height: 800 } });
+  await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
+    const url = new URL(route.request().url());
+    return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
+  });
+  await browser.context.addInitScript(instrument);
+  const token = await service.tokenFor(MEMBER_EMAIL);
+  const page = await browser.context.newPage();
+  await page.goto(`${server.origin}/index.html`);
+  await page.evaluate(([t, e]) => {
+    localStorage.setItem('tv.token', t);
+    localStorage.setItem('tv.email', e);
+  }, [token, MEMBER_EMAIL]);
+  await page.goto(`${server.origin}/conversation.html?group=${GROUP}`);
+  await page.waitForSelector('#unread-divider', { timeout: WAIT_MS });
+
+  // 3,000 loaded messages, then to the newest.
+  let loaded = await page.evaluate((g) => window.fixture.loaded(g), GROUP);
+  while (loaded.count < LOADED) {
+    await page.evaluate((g) => window.fixture.loadOlder(g, 1), GROUP);
+    loaded = await page.evaluate((g) => window.fixture.loaded(g), GROUP);
+  }
+  for (let i = 0; i < 60; i++) {
+    const edges = await windowEdges(page);
+    if (edges.last === loaded.lastId) break;
+    await shift(page, 'bottom');
+  }
+  await page.evaluate((sel) => (document.querySelector(sel).scrollTop = 1e9), SCROLLER);
+  await frames(page);
+
+  // 1. Newest to oldest and back.
+  await page.evaluate(() => (window.__long.length = 0));
+  const drifts = [];
+  let most = await rows(page);
+  let typed = false;
+  const started = Date.now();
+  for (let i = 0; i < 100; i++) {
+    if ((await windowEdges(page)).first === loaded.firstId) break;
+    drifts.push(await shift(page, 'top'));
+    most = Math.max(most, await rows(page));
+    if (!typed && (await rows(page)) === 300) {
+      // 2. 50 keystrokes in the composer while 300 rows are shown.
+      typed = true;
+      const longBefore = await page.evaluate(() => window.__long.length);
+      await page.evaluate(() => {
+        window.__counting = true;
+        window.__rowRenders = 0;
+      });
+      const composer = page.getByRole('textbox', { name: /^Message/ });
+      await composer.focus();
+      await page.keyboard.type('The quick brown fox jumps over the lazy dog, twice', { delay: 15 });
+      await frames(page);
+      results.keystrokes = await page.evaluate(() => {
+        window.__counting = false;
+        return { keys: 50, rows: document.querySelectorAll('.cv-scroller [id^="message-"]').length, rowRenders: window.__rowRenders };
+      });
+      await composer.fill('');
+      await page.evaluate((n) => window.__long.splice(n), longBefore);
+    }
+  }
+  const upShifts = drifts.length;
+  for (let i = 0; i < 100; i++) {
+    const edges = await windowEdges(page);
+    if (edges.last === loaded.lastId && (await page.getByText('Scroll down for newer messages').count()) === 0) break;
+    drifts.push(await shift(page, 'bottom'));
+    most = Math.max(most, await rows(page));
+  }
+  const long = await page.evaluate(() => window.__long.slice());
+  results.scroll = {
+    loaded: loaded.count,
+    shiftsUp: upShifts,
+    shiftsDown: drifts.length - upShifts,
+    seconds: (Date.now() - started) / 1000,
+    mostRows: most,
+    longTasksOver50ms: long.filter((d) => d > 50).length,
+    longestTaskMs: Math.round(Math.max(0, ...long)),
+    maxDriftPx: Math.max(...drifts),
+  };
+
+  // 3. 20 arrivals a second for 10 s at the bottom, once 300 rows are shown.
+  await page.evaluate((sel) => (document.querySelector(sel).scrollTop = 1e9), SCROLLER);
+  await frames(page);
+  const arrivals = await page.evaluate(
+    ([g, sel]) =>
+      new Promise((done) => {
+        let next = 10_000_000;
+        const arrive = () =>
+          window.fixture.arrive(g, {
+            id: next++,
+            chat_group_id: g,
+            user: { id: 2, name: 'Bea Okafor' },
+            type: 'text',
+            content: `Arrival ${next}`,
+            created_at: new Date().toISOString(),
+          });
+        const count = () => document.querySelectorAll(`${sel} [id^="message-"]`).length;
+        // Enough at once for 300 rows through the newest, then a few frames to settle.
+        for (let i = 300 - count(); i > 0; i--) arrive();
+        const el = document.querySelector(sel);
+        const seen = [];
+        let sent = 0;
+        let timer = 0;
+        const begin = () => {
+          window.__long.length = 0;
+          timer = setInterval(tick, 50);
+        };
+        const tick = () => {
+          arrive();
+          sent += 1;
+          requestAnimationFrame(() => seen.push(count()));
+          if (sent === 200) {
+            clearInterval(timer);
+            setTimeout(() => {
+              const distance = el.scrollHeight - el.scrollTop - el.clientHeight;
+              done({ sent, minRows: Math.min(...seen), maxRows: Math.max(...seen), distance, long: window.__long.slice() });
+            }, 1000);
+          }
+        };
+        setTimeout(begin, 500);
+      }),
+    [GROUP, SCROLLER],
+  );
+  results.arrivals = {
+    perSecond: 20,
+    seconds: 10,
+    sent: arrivals.sent,
+    rowsMin: arrivals.minRows,
+    rowsMax: arrivals.maxRows,
+    distanceFromBottomPx: Math.round(arrivals.distance),
+    longTasksOver50ms: arrivals.long.filter((d) => d > 50).length,
+    longestTaskMs: Math.round(Math.max(0, ...arrivals.long)),
+  };
+
+  const s = results.scroll;
+  console.log(`scroll newest → oldest → newest over ${s.loaded} loaded messages: ${s.shiftsUp} shifts up, ${s.shiftsDown} down, ${s.seconds.toFixed(1)} s`);
+  console.log(`  most message rows in the page: ${s.mostRows} (at most 300)`);
+  console.log(`  long tasks over 50 ms: ${s.longTasksOver50ms} (longest ${s.longestTaskMs} ms)`);
+  console.log(`  drift of the first visible row per shift: at most ${s.maxDriftPx.toFixed(2)} px (at most 1)`);
+  const k = results.keystrokes;
+  if (k) console.log(`${k.keys} keystrokes in the composer with ${k.rows} rows shown: ${k.rowRenders} message rows rendered again`);
+  const a = results.arrivals;
+  console.log(
+    `${a.perSecond} arrivals a second for ${a.seconds} s at the bottom: ${a.rowsMin}..${a.rowsMax} rows in the page, ` +
+      `${a.distanceFromBottomPx} px from the bottom at the end, ${a.longTasksOver50ms} long tasks over 50 ms (longest ${a.longestTaskMs} ms)`,
+  );
+  const json = argument('--json');
+  if (json) writeFileSync(json, `${JSON.stringify(results, null, 2)}\n`);
+} finally {
+  await browser?.close();
+  await server?.close();
+  await service?.stop();
+  rmSync(out, { recursive: true, force: true });
+}

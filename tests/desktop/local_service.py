@@ -1,0 +1,96 @@
+"""The local community service on the loopback ports the program is built for, and the
+calls a desktop test makes to it as a member's other device would."""
+import json
+import os
+import select
+import signal
+import socket
+import subprocess
+import time
+import urllib.parse
+import urllib.request
+
+from harness import wait_for
+
+SERVICE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "test-service")
+SERVICE_PORT = 8787
+REALTIME_PORT = 8788
+SERVICE = f"http://127.0.0.1:{SERVICE_PORT}/"
+READY = b"ready at http://127.0.0.1:"
+
+
+def port_free(port):
+    with socket.socket() as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            s.bind(("127.0.0.1", port))
+            return True
+        except OSError:
+            return False
+
+
+class LocalService:
+    """Started on the program's ports (waiting for them to be free, and trying again when
+    another run takes them first); `extra` are further options of the service."""
+
+    def __init__(self, *extra, attempts=5):
+        for attempt in range(attempts):
+            for port in (SERVICE_PORT, REALTIME_PORT):
+                wait_for(lambda: port_free(port), timeout=240, what=f"loopback port {port} to be free")
+            output = self._start(extra)
+            if output is None:
+                return
+            if b"EADDRINUSE" not in output or attempt == attempts - 1:
+                raise AssertionError(f"the test service did not start:\n{output.decode(errors='replace')}")
+
+    def _start(self, extra):
+        """None once the service is ready, else what it printed before it ended."""
+        self.process = subprocess.Popen(
+            ["npm", "start", "--silent", "--", "--port", str(SERVICE_PORT), "--realtime-port", str(REALTIME_PORT),
+             *extra],
+            cwd=SERVICE_DIR, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+        output = b""
+        deadline = time.monotonic() + 60
+        while READY not in output:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                return output
+            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
+            if ready:
+                output += os.read(self.process.stdout.fileno(), 4096)
+        return None
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+
+def api(method, path, body=None, token=None):
+    """One call of the service's API; answers the envelope's data."""
+    request = urllib.request.Request(SERVICE + path, method=method,
+                                     data=json.dumps(body).encode() if body is not None else None)
+    request.add_header("Accept", "application/json")
+    if body is not None:
+        request.add_header("Content-Type", "application/json")
+    if token:
+        request.add_header("Authorization", f"Bearer {token}")
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return json.load(answer)["data"]
+
+
+def token_for(email):
+    """Signs in through the service's mailbox, as the sign-in page would; the bearer token."""
+    api("POST", "api/auth/send-magic-link", {"email": email})
+    code = api("GET", f"_dev/mailbox?email={urllib.parse.quote(email)}")["code"]
+    return api("POST", "api/auth/swap-code-for-token", {"email": email, "code": code})["token"]
+
+
+def subscribers(channel):
+    """How many connections listen on a realtime channel."""
+    return api("GET", f"_dev/realtime/subscribers?channel={urllib.parse.quote(channel)}")["subscribers"]

@@ -1,0 +1,182 @@
+"""Signing in through the page of the real program against the local community service,
+then the tray as a panel shows it: the unread total in the tooltip, the groups with
+unread messages in the menu, a group chosen there opening its conversation, a pause
+reaching the page. A sign-in link handed to a second start signs the running copy in."""
+import json
+import os
+import re
+import select
+import signal
+import socket
+import subprocess
+import time
+import unittest
+import urllib.request
+
+from dbus_tray import Watcher, pump_until, session_bus, wait_for_item
+from harness import BOOTED, DesktopTestCase, PROGRAM, WebDriverError, wait_for
+
+SERVICE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "test-service")
+# The program is built for the service on these loopback ports.
+SERVICE_PORT = 8787
+REALTIME_PORT = 8788
+SERVICE = f"http://127.0.0.1:{SERVICE_PORT}/"
+MEMBER = "member@brindlemoor.test"
+READY = re.compile(rb"ready at http://127\.0\.0\.1:\d+/")
+
+ADDRESS = "return location.pathname + location.search"
+SIGNED_IN_FRAME = "return document.querySelector('nav[aria-label=\"Primary\"]') !== null"
+# Types into a field the way a keyboard would, so that the page's own state follows.
+FILL = """
+const [selector, value] = arguments;
+const field = document.querySelector(selector);
+if (!field) return false;
+Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, value);
+field.dispatchEvent(new Event('input', {bubbles: true}));
+return true;
+"""
+CLICK = """
+const [text] = arguments;
+const button = [...document.querySelectorAll('button')].find(b => b.textContent.trim() === text && !b.disabled);
+if (!button) return false;
+button.click();
+return true;
+"""
+
+
+def port_free(port):
+    with socket.socket() as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            s.bind(("127.0.0.1", port))
+            return True
+        except OSError:
+            return False
+
+
+def call(method, path, body=None, token=None):
+    request = urllib.request.Request(SERVICE + path, method=method,
+                                     data=json.dumps(body).encode() if body is not None else None)
+    request.add_header("Accept", "application/json")
+    if body is not None:
+        request.add_header("Content-Type", "application/json")
+    if token:
+        request.add_header("Authorization", f"Bearer {token}")
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return json.load(answer)["data"]
+
+
+class Service:
+    """The local community service on the ports the program was built for."""
+
+    def __init__(self):
+        for port in (SERVICE_PORT, REALTIME_PORT):
+            wait_for(lambda: port_free(port), timeout=120, what=f"loopback port {port} to be free")
+        self.process = subprocess.Popen(
+            ["npm", "start", "--silent", "--", "--port", str(SERVICE_PORT), "--realtime-port", str(REALTIME_PORT)],
+            cwd=SERVICE_DIR, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+        output = b""
+        deadline = time.monotonic() + 60
+        while not READY.search(output):
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                raise AssertionError(f"the test service did not start:\n{output.decode(errors='replace')}")
+            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
+            if ready:
+                output += os.read(self.process.stdout.fileno(), 4096)
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+
+class SignInAndTray(DesktopTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.service = Service()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+
+    def setUp(self):
+        super().setUp()
+        self.bus = session_bus()
+        self.watcher = Watcher(self.bus)
+        self.addCleanup(self.watcher.stop)
+        self.watcher.register_host()
+
+    def wait_at(self, session, address, what=None):
+        def there():
+            try:
+                return session.execute(ADDRESS) == address
+            except WebDriverError:
+                return False  # between two documents
+        wait_for(there, timeout=20, what=what or f"the page at {address}")
+
+    def signed_in_page(self):
+        s = self.session()
+        s.wait_script(BOOTED, what="the page")
+        self.wait_at(s, "/login?redirect=%2F", what="the sign-in page")
+        return s
+
+    def test_sign_in_on_the_page_then_the_tray_follows_the_unread_counts(self):
+        s = self.signed_in_page()
+        wait_for(lambda: s.execute(FILL, "input[type=email]", MEMBER), what="the e-mail field")
+        self.assertTrue(s.execute(CLICK, "Send magic link"))
+        wait_for(lambda: s.execute(FILL, "input[autocomplete=off]", call("GET", f"_dev/mailbox?email={MEMBER}")["code"]),
+                 what="the code field")
+        self.assertTrue(s.execute(CLICK, "Sign in"))
+        self.wait_at(s, "/home")
+        s.wait_script(SIGNED_IN_FRAME, what="the signed-in frame")
+        token = s.execute("return localStorage.getItem('tv.token')")
+        self.assertTrue(token)
+
+        me = call("GET", "api/users", token=token)
+        groups = call("GET", "api/chat-groups?page=1&per_page=100", token=token)["data"]
+        unread = [g for g in groups if g["unread_count"] > 0]
+        total = me["unread_count"] + sum(g["unread_count"] for g in groups)
+        self.assertTrue(unread)
+
+        item = wait_for_item(self.watcher)
+        pump_until(lambda: item.tooltip_title() == f"Brindlemoor \u2014 {total} unread", timeout=20,
+                   what=f"the tooltip to show {total} unread")
+        menu = item.menu()
+        shown = [f"{g['name']} ({g['unread_count']})" for g in unread][:8]
+        pump_until(lambda: menu.entries()[2:2 + len(shown)] == shown, what="the groups in the menu")
+        self.assertNotIn(None, menu.entries()[2:2 + len(shown)])
+
+        chosen = unread[-1]
+        menu.click_text(f"{chosen['name']} ({chosen['unread_count']})")
+        self.wait_at(s, f"/chat/{chosen['id']}", what="the conversation chosen in the tray")
+
+        menu.click_text("Pause alerts for 1 hour")
+        pump_until(lambda: item.tooltip_title() == f"Brindlemoor \u2014 {total} unread, alerts paused",
+                   timeout=20, what="the tooltip to say paused")
+        paused_until = s.execute("return JSON.parse(localStorage.getItem('tv.alerts')).pausedUntil - Date.now()")
+        self.assertGreater(paused_until, 3_500_000)
+        self.assertLessEqual(paused_until, 3_600_000)
+        pump_until(lambda: "Resume alerts" in menu.entries(), what="the menu to offer resuming")
+
+    def test_a_sign_in_link_handed_to_a_second_start_signs_in_the_running_copy(self):
+        s = self.signed_in_page()
+        s.execute("window.__samePage = true")
+        call("POST", "api/auth/send-magic-link", {"email": MEMBER})
+        link = call("GET", f"_dev/mailbox?email={MEMBER}")["link"]
+        self.assertTrue(link.startswith("brindlemoor://magic-link/consume?code="))
+        second = subprocess.run([PROGRAM, link], env=self.home.env(), capture_output=True, timeout=15)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.wait_at(s, "/home", what="the running copy to sign in and go home")
+        s.wait_script(SIGNED_IN_FRAME, what="the signed-in frame")
+        self.assertEqual(s.execute("return localStorage.getItem('tv.email')"), MEMBER)
+        self.assertTrue(s.execute("return window.__samePage === true"))
+
+
+if __name__ == "__main__":
+    unittest.main()

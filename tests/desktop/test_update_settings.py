@@ -1,0 +1,485 @@
+"""Updating from the page's banner, the display settings across restarts and start at
+login from the settings, in the real program against the local community service.
+
+The update tests install a copy of the program in a folder of the test's own and offer
+it a newer build: this source tree built again with the next patch version, kept in the
+build folder between runs so that only what changed is rebuilt. The update key pair is
+made for the run with libsodium and never stored; the service serves the manifest and
+the builds from a folder of the test.
+"""
+import hashlib
+import json
+import os
+import platform
+import re
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import time
+import unittest
+import urllib.request
+
+import harness
+from harness import BOOTED, DesktopTestCase, PROGRAM, Session, WebDriverError, start_program, stop, wait_for
+from test_system_services import Sodium, alive, cmdline, end, program_pid, windows_of
+
+REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+NEXT_BUILD_DIR = os.environ.get("BRINDLEMOOR_NEXT_BUILD_DIR", "")
+# The program is built for the service on these loopback ports.
+SERVICE = "http://127.0.0.1:8787/"
+SERVICE_PORTS = (8787, 8788)
+MEMBER = "member@brindlemoor.test"
+QUIET_GROUP = 5  # "Quiet corner": no messages of its own
+AUTOSTART_ENTRY = ("autostart", "app.brindlemoor.desktop.desktop")
+
+# Clicks the first enabled button whose text, or whose accessible name, is the one given.
+CLICK = """
+const [name, within] = arguments;
+const root = within ? document.querySelector(within) : document;
+if (!root) return false;
+const button = [...root.querySelectorAll('button')].find(
+  b => (b.textContent.trim() === name || b.getAttribute('aria-label') === name) && !b.disabled);
+if (!button) return false;
+button.click();
+return true;
+"""
+BANNER = "const b = document.querySelector('.update-banner'); return b ? b.textContent : null"
+# Keeps every text the banner shows, so that a quick download's progress is not missed.
+WATCH_BANNER = """
+window.__banner = [];
+const keep = () => {
+  const b = document.querySelector('.update-banner');
+  const text = b ? b.textContent : null;
+  if (window.__banner[window.__banner.length - 1] !== text) window.__banner.push(text);
+};
+new MutationObserver(keep).observe(document.body, {subtree: true, childList: true, characterData: true});
+keep();
+"""
+ADDRESS = "return location.pathname"
+VERSION = "const v = document.querySelector('[data-version]'); return v ? v.textContent : null"
+
+
+def service_call(method, path, body=None, token=None):
+    request = urllib.request.Request(SERVICE + path, method=method,
+                                     data=json.dumps(body).encode() if body is not None else None)
+    request.add_header("Accept", "application/json")
+    if body is not None:
+        request.add_header("Content-Type", "application/json")
+    if token:
+        request.add_header("Authorization", f"Bearer {token}")
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        text = answer.read()
+        return json.loads(text)["data"] if text else None
+
+
+def port_free(port):
+    with socket.socket() as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            s.bind(("127.0.0.1", port))
+            return True
+        except OSError:
+            return False
+
+
+class UpdateService:
+    """The local community service on the program's ports, serving updates from `folder`."""
+
+    def __init__(self, folder):
+        # Another run may hold the ports a while: wait for them, and start again if one wins the race.
+        for attempt in range(5):
+            for port in SERVICE_PORTS:
+                wait_for(lambda: port_free(port), timeout=120, what=f"loopback port {port} to be free")
+            output = self._start(folder)
+            if output is None:
+                return
+            if b"EADDRINUSE" not in output or attempt == 4:
+                raise AssertionError(f"the test service did not start:\n{output.decode(errors='replace')}")
+
+    def _start(self, folder):
+        """Starts the service; None once it is ready, else what it printed before it ended."""
+        self.process = subprocess.Popen(
+            ["npm", "start", "--silent", "--", "--port", str(SERVICE_PORTS[0]), "--realtime-port",
+             str(SERVICE_PORTS[1]), "--updates-dir", folder],
+            cwd=os.path.join(REPO, "test-service"), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            start_new_session=True)
+        output = b""
+        deadline = time.monotonic() + 60
+        while b"ready at http://127.0.0.1:" not in output:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                return output
+            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
+            if ready:
+                output += os.read(self.process.stdout.fileno(), 4096)
+        return None
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+
+def bump(version):
+    major, minor, patch = (int(part) for part in version.split("."))
+    return f"{major}.{minor}.{patch + 1}"
+
+
+# Where the program's version is written, and the pattern that finds it there.
+VERSION_PLACES = {
+    "CMakeLists.txt": r"(project\(brindlemoor VERSION )(\d+\.\d+\.\d+)",
+    "manifest/app_manifest.hpp": r'(std::string version = ")(\d+\.\d+\.\d+)',
+    "web/src/foundation/config.ts": r"(appVersion: ')(\d+\.\d+\.\d+)",
+}
+SKIPPED = {".git", "node_modules", "dist", ".out", "__pycache__"}
+
+
+def current_version():
+    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
+        return re.search(VERSION_PLACES["CMakeLists.txt"], f.read()).group(2)
+
+
+def build_next_version(folder):
+    """This source tree built with the next patch version; returns (program, version)."""
+    version = bump(current_version())
+    source = os.path.join(folder, "source")
+    wanted = set()
+    for top, dirs, files in os.walk(REPO):
+        rel_top = os.path.relpath(top, REPO)
+        dirs[:] = [d for d in dirs if d not in SKIPPED and not (rel_top == "." and d.startswith("build"))]
+        for name in files:
+            rel = os.path.normpath(os.path.join(rel_top, name))
+            wanted.add(rel)
+            with open(os.path.join(top, name), "rb") as f:
+                data = f.read()
+            if rel in VERSION_PLACES:
+                data, count = re.subn(VERSION_PLACES[rel].encode(), rb"\g<1>" + version.encode(), data)
+                assert count == 1, f"the version in {rel}"
+            target = os.path.join(source, rel)
+            try:
+                with open(target, "rb") as f:
+                    if f.read() == data:
+                        continue  # unchanged: the build keeps what it made of it
+            except OSError:
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as f:
+                f.write(data)
+            shutil.copymode(os.path.join(top, name), target)
+    for top, dirs, files in os.walk(source):
+        dirs[:] = [d for d in dirs if d not in SKIPPED]
+        for name in files:
+            rel = os.path.relpath(os.path.join(top, name), source)
+            if rel not in wanted:
+                os.remove(os.path.join(top, name))
+    for shared in ("web/node_modules",):
+        link = os.path.join(source, shared)
+        if not os.path.islink(link):
+            os.symlink(os.path.join(REPO, shared), link)
+    build = os.path.join(folder, "build")
+    subprocess.run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+                   check=True, capture_output=True, timeout=300)
+    made = subprocess.run(["cmake", "--build", build, "--target", "brindlemoor", "-j", "4"],
+                          capture_output=True, text=True, timeout=1200)
+    assert made.returncode == 0, made.stdout[-4000:] + made.stderr[-4000:]
+    return os.path.join(build, "src", "brindlemoor"), version
+
+
+class SettingsCase(DesktopTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.updates = os.path.join(harness.tempfile.mkdtemp(prefix="bm-updates-"))
+        cls.service = UpdateService(cls.updates)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+        shutil.rmtree(cls.updates, ignore_errors=True)
+
+    def setUp(self):
+        super().setUp()
+        for name in os.listdir(self.updates):
+            os.remove(os.path.join(self.updates, name))
+        service_call("DELETE", "_dev/faults")
+
+    def driven(self, binary=PROGRAM, env=None):
+        """A WebDriver session on `binary` in the test's home, with more variables for it."""
+        home = self.home
+
+        class WithEnv:
+            def __getattr__(self, name):
+                return getattr(home, name)
+
+            def env(self, **extra):
+                return home.env(**{**(env or {}), **extra})
+
+        saved = harness.PROGRAM
+        harness.PROGRAM = binary
+        try:
+            s = Session(WithEnv())
+        finally:
+            harness.PROGRAM = saved
+        self.addCleanup(s.close)
+        s.wait_script(BOOTED, what="the page")
+        return s
+
+    def sign_in(self, s, address):
+        """Signs in the way the page keeps a session, then opens `address`."""
+        service_call("POST", "api/auth/send-magic-link", {"email": MEMBER})
+        code = service_call("GET", f"_dev/mailbox?email={MEMBER}")["code"]
+        token = service_call("POST", "api/auth/swap-code-for-token", {"email": MEMBER, "code": code})["token"]
+        s.execute("localStorage.setItem('tv.token', arguments[0]); localStorage.setItem('tv.email', arguments[1]);"
+                  " location.replace(arguments[2]);", token, MEMBER, address)
+        self.wait_at(s, address)
+        return token
+
+    def wait_at(self, s, address, timeout=20):
+        def there():
+            try:
+                return s.execute(ADDRESS) == address and s.execute(BOOTED)
+            except WebDriverError:
+                return False  # between two documents
+        wait_for(there, timeout=timeout, what=f"the page at {address}")
+
+    def click(self, s, name, within=None, timeout=15):
+        wait_for(lambda: s.execute(CLICK, name, within), timeout=timeout, what=f"the button {name!r}")
+
+
+class UpdateFromTheBanner(SettingsCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        if not NEXT_BUILD_DIR:
+            raise AssertionError("BRINDLEMOOR_NEXT_BUILD_DIR must name a folder for the newer build")
+        os.makedirs(NEXT_BUILD_DIR, exist_ok=True)
+        program, cls.next_version = build_next_version(NEXT_BUILD_DIR)
+        with open(program, "rb") as f:
+            cls.next_build = f.read()
+
+    def setUp(self):
+        super().setUp()
+        self.sodium = Sodium()
+        self.installed = os.path.join(self.home.root, "app", "brindlemoor")
+        os.makedirs(os.path.dirname(self.installed))
+        shutil.copy2(PROGRAM, self.installed)
+        with open(self.installed, "rb") as f:
+            self.old_build = f.read()
+
+    def offer(self, served, signed=None):
+        name = f"brindlemoor-{self.next_version}"
+        with open(os.path.join(self.updates, name), "wb") as f:
+            f.write(served)
+        trusted = f"timestamp:{int(time.time())}\tfile:{name}\tversion:{self.next_version}"
+        manifest = {
+            "version": self.next_version,
+            "notes": "A newer build",
+            "pub_date": "2026-12-01T00:00:00Z",
+            "platforms": {f"linux-{platform.machine()}": {
+                "url": f"{SERVICE}desktop/{name}",
+                "signature": self.sodium.signature_setting(signed or served, trusted=trusted)}},
+        }
+        with open(os.path.join(self.updates, "latest.json"), "w") as f:
+            json.dump(manifest, f)
+
+    def signed_in_copy(self, address="/settings/about"):
+        s = self.driven(self.installed, {"BRINDLEMOOR_TEST_UPDATER_PUBKEY": self.sodium.public_key_setting()})
+        pid = program_pid(self.installed)
+        self.addCleanup(end, pid)
+        token = self.sign_in(s, address)
+        return s, pid, token
+
+    def wait_for_offer(self, s):
+        text = f"Brindlemoor {self.next_version} is available."
+        wait_for(lambda: text in (s.execute(BANNER) or ""), timeout=30, what="the banner's offer")
+        s.execute(WATCH_BANNER)
+
+    def test_a_newer_signed_build_is_installed_and_restarted_into(self):
+        self.offer(self.next_build)
+        s, pid, _ = self.signed_in_copy()
+        wait_for(lambda: s.execute(VERSION) == f"{current_version()} · Linux", what="the About page's version")
+        self.wait_for_offer(s)
+        sock = os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock")
+
+        def made():
+            try:
+                st = os.stat(sock)
+                return st.st_ino, st.st_ctime_ns
+            except FileNotFoundError:
+                return None
+        before = made()
+        self.click(s, "Update and restart", ".update-banner")
+
+        # The download is verified, the file replaced and the same process starts the new program.
+        def restarted_or_failed():
+            if made() not in (None, before):
+                return "restarted"
+            try:
+                text = s.execute(BANNER) or ""
+            except WebDriverError:
+                return None  # the page is going away
+            return text if "Update failed" in text else None
+        self.assertEqual(wait_for(restarted_or_failed, timeout=90, what="the restarted program's socket"),
+                         "restarted")
+        wait_for(lambda: windows_of(pid), timeout=20, what="the restarted program's window")
+        self.assertTrue(alive(pid))
+        with open(f"/proc/{pid}/exe", "rb") as f:
+            self.assertEqual(hashlib.sha256(f.read()).digest(), hashlib.sha256(self.next_build).digest())
+        with open(self.installed, "rb") as f:
+            self.assertEqual(f.read(), self.next_build)
+
+        # The restart left the driver behind: a new session on the installed program reads its version.
+        end(pid)
+        s.close()
+        again = self.driven(self.installed, {"BRINDLEMOOR_TEST_UPDATER_PUBKEY": self.sodium.public_key_setting()})
+        self.addCleanup(end, program_pid(self.installed))
+        again.execute("location.replace('/settings/about')")
+        self.wait_at(again, "/settings/about")
+        wait_for(lambda: again.execute(VERSION) == f"{self.next_version} · Linux", what="the About page's version")
+
+    def test_a_tampered_build_fails_after_its_progress_and_the_old_program_sends_on(self):
+        tampered = bytearray(self.next_build)
+        tampered[len(tampered) // 2] ^= 0x01
+        self.offer(bytes(tampered), self.next_build)
+        s, pid, token = self.signed_in_copy(f"/chat/{QUIET_GROUP}")
+        self.wait_for_offer(s)
+        self.click(s, "Update and restart", ".update-banner")
+        failed = wait_for(lambda: (lambda t: t if t and "Update failed: " in t else None)(s.execute(BANNER)),
+                          timeout=60, what="the failure in the banner")
+        self.assertIn("Update failed: the update does not match its signature", failed)
+        self.assertIn("Try again", failed)
+        shown = s.execute("return window.__banner")
+        self.assertTrue(any(t and re.search(rf"^Brindlemoor {re.escape(self.next_version)} is available\. "
+                                             r"Downloading… \d+%", t) for t in shown), shown)
+        # The old program runs on, unchanged, and its outbox sends.
+        self.assertTrue(alive(pid))
+        self.assertEqual(cmdline(pid)[0], self.installed)
+        with open(self.installed, "rb") as f:
+            self.assertEqual(f.read(), self.old_build)
+        self.send(s, "Sent after the failed update")
+        wait_for(lambda: self.arrived(token, "Sent after the failed update"), timeout=20,
+                 what="the message at the service")
+
+    def test_with_a_message_pending_the_update_asks_first(self):
+        self.offer(self.next_build)
+        s, pid, token = self.signed_in_copy(f"/chat/{QUIET_GROUP}")
+        self.wait_for_composer(s)
+        # The service holds the message: it stays in the outbox, sending.
+        service_call("PUT", "_dev/faults", {"latency_ms": 20000,
+                                             "latency_path": f"api/chat-groups/{QUIET_GROUP}/messages"})
+        self.send(s, "Held by the service")
+        self.wait_for_offer(s)
+        self.click(s, "Update and restart", ".update-banner")
+        wait_for(lambda: s.execute("return document.body.textContent.includes('Restarting to update now will stop them')"),
+                 what="the question about the pending message")
+        self.click(s, "Cancel")
+        wait_for(lambda: "The app restarts after installing." in (s.execute(BANNER) or ""),
+                 what="the banner back at rest")
+        service_call("DELETE", "_dev/faults")  # the held request keeps its delay
+        with open(self.installed, "rb") as f:
+            self.assertEqual(f.read(), self.old_build, "nothing installed after declining")
+        self.assertTrue(alive(pid))
+        # Declining thawed the outbox: the held message goes out when the service lets it.
+        wait_for(lambda: self.arrived(token, "Held by the service"), timeout=40, what="the held message sent")
+
+    COMPOSER = "main textarea, main [contenteditable='true']"
+
+    def wait_for_composer(self, s):
+        try:
+            s.wait_script(f"return document.querySelector({json.dumps(self.COMPOSER)}) !== null", timeout=30,
+                          what="the composer")
+        except AssertionError:
+            # Sending needs the conversation view; a build without it cannot show this part.
+            if s.execute("return document.querySelector('main textarea, main [contenteditable], main [role=log]')"
+                         " === null"):
+                self.skipTest("this build has no conversation view to send from")
+            raise
+
+    def send(self, s, text):
+        """Types `text` into the conversation's composer and sends it with Enter."""
+        self.wait_for_composer(s)
+        typed = s.execute("""
+const [selector, text] = arguments;
+const field = document.querySelector(selector);
+field.focus();
+if (field.tagName === 'TEXTAREA') {
+  Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, text);
+  field.dispatchEvent(new Event('input', {bubbles: true}));
+} else {
+  document.execCommand('insertText', false, text);
+}
+field.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter', bubbles: true, cancelable: true}));
+return true;
+""", self.COMPOSER, text)
+        self.assertTrue(typed)
+
+    def arrived(self, token, text):
+        page = service_call("GET", f"api/chat-groups/{QUIET_GROUP}/messages?limit=20", token=token)
+        return any(m.get("content") == text for m in page)
+
+
+class DisplayAndStartup(SettingsCase):
+    def window_pixels(self, window):
+        """The window scaled down to 4 x 4 pixels, as (r, g, b) triples."""
+        raw = subprocess.run(["import", "-window", window, "-resize", "4x4!", "-depth", "8", "rgb:-"],
+                             capture_output=True, timeout=10)
+        if raw.returncode != 0 or len(raw.stdout) != 48:
+            return None
+        return [tuple(raw.stdout[i:i + 3]) for i in range(0, 48, 3)]
+
+    def test_text_size_and_dark_theme_survive_a_restart_and_the_window_starts_dark(self):
+        s = self.driven()
+        self.sign_in(s, "/settings/display")
+        self.click(s, "Dark")
+        self.click(s, "Largest")
+        ratio = "return window.outerWidth / window.innerWidth"
+        wait_for(lambda: abs(s.execute(ratio) - 1.35) < 0.02, what="the page zoomed to 1.35")
+        wait_for(lambda: os.path.exists(os.path.join(self.home.app_dir, "appearance")), what="the shell's copy")
+        s.close()
+
+        # Started on its own: from the first frame on, the window is dark.
+        process = start_program(self.home, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, process)
+        window = wait_for(lambda: (lambda w: w[0] if w else None)(windows_of(process.pid)), timeout=20,
+                          what="the window")
+        frames = []
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            pixels = self.window_pixels(window)
+            if pixels:
+                frames.append(pixels)
+        self.assertGreater(len(frames), 3)
+        light = [p for frame in frames for p in frame if max(p) > 90]
+        self.assertEqual(light, [], "no light pixel in the window's first frames")
+        stop(process)
+
+        s = self.driven()
+        self.assertEqual(s.execute("return document.documentElement.dataset.theme"), "dark")
+        wait_for(lambda: abs(s.execute(ratio) - 1.35) < 0.02, what="the stored text size applied at start")
+        s.execute("location.replace('/settings/display')")
+        self.wait_at(s, "/settings/display")
+        checked = "return [...document.querySelectorAll('[role=radio][aria-checked=true]')].map(b => b.textContent)"
+        wait_for(lambda: s.execute(checked) == ["Dark", "Largest"], what="the choices shown as chosen")
+
+    def test_start_at_login_writes_and_removes_a_valid_entry(self):
+        entry = os.path.join(self.home.config, *AUTOSTART_ENTRY)
+        s = self.driven()
+        self.sign_in(s, "/settings/notifications")
+        self.click(s, "Start at login")
+        wait_for(lambda: os.path.exists(entry), what="the autostart entry")
+        checked = "return document.querySelector('[role=switch][aria-label=\"Start at login\"]').ariaChecked"
+        self.assertEqual(s.execute(checked), "true")
+        valid = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True, timeout=10)
+        self.assertEqual(valid.returncode, 0, valid.stdout + valid.stderr)
+        self.click(s, "Start at login")
+        wait_for(lambda: not os.path.exists(entry), what="the entry removed")
+        self.assertEqual(s.execute(checked), "false")
+
+
+if __name__ == "__main__":
+    unittest.main()

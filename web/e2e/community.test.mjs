@@ -1,0 +1,231 @@
+// The community pages of the built web UI in Debian's Chromium against the
+// local community service: writing a post that survives a reload, its card's
+// actions and clamp, the home page's two layouts and remembered view, jumping
+// to a comment, and the partners directory across a reload. Screenshots of
+// each page in both themes go to build/screenshots.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { after, before, describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { launch, watchViolations, WAIT_MS } from './browser.mjs';
+import { relayRealtime } from './realtime-relay.mjs';
+import { startServer } from './server.mjs';
+import { MEMBER_EMAIL, startService } from './service.mjs';
+
+const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
+const SHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
+const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
+const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
+const BUSY_POST = 1;
+// A 1×1 PNG: enough for the upload and the preview.
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+describe('community pages against the local service', () => {
+  let service;
+  let server;
+  let browser;
+  let token;
+  let stopRelay;
+
+  before(async () => {
+    service = await startService();
+    server = await startServer({ root: DIST, connect: [...DEPLOYMENT.loopback_origins, new URL(service.root).origin] });
+    browser = await launch({ viewport: { width: 1280, height: 860 } });
+    await watchViolations(browser.context);
+    stopRelay = await relayRealtime(browser.context, service.realtimeRoot);
+    await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
+      const url = new URL(route.request().url());
+      return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
+    });
+    token = await service.tokenFor(MEMBER_EMAIL);
+    mkdirSync(SHOTS, { recursive: true });
+  });
+
+  after(async () => {
+    await stopRelay?.();
+    await browser?.close();
+    await server?.close();
+    await service?.stop();
+  });
+
+  async function signedIn(path, { width = 1280, theme } = {}) {
+    const page = await browser.context.newPage();
+    await page.setViewportSize({ width, height: 860 });
+    await page.addInitScript(
+      ([t, e, chosen]) => {
+        if (sessionStorage.getItem('seeded')) return;
+        sessionStorage.setItem('seeded', '1');
+        localStorage.clear();
+        localStorage.setItem('tv.token', t);
+        localStorage.setItem('tv.email', e);
+        if (chosen) localStorage.setItem('tv.theme', chosen);
+      },
+      [token, MEMBER_EMAIL, theme],
+    );
+    await page.goto(`${server.origin}${path}`, { waitUntil: 'load' });
+    return page;
+  }
+
+  async function shoot(path, name, ready) {
+    for (const theme of ['light', 'dark']) {
+      const page = await signedIn(path, { theme });
+      await ready(page);
+      await page.screenshot({ path: `${SHOTS}/community-${name}-${theme}.png` });
+      await page.close();
+    }
+  }
+
+  const feed = (page) => page.locator('.home-feed .feed-list').first();
+
+  it('a new post with two photos and a mention is kept across a reload, then posted, liked, saved and deleted', async () => {
+    const page = await signedIn('/home');
+    await feed(page).locator('.post-card').first().waitFor();
+    await page.getByRole('button', { name: 'New post' }).click();
+    const dialog = page.getByRole('dialog', { name: 'New post' });
+    const text = dialog.getByRole('textbox', { name: 'Post text' });
+    const words = `Kiln day ${Date.now()} with `;
+    await text.fill(words);
+    await text.pressSequentially('@Bea');
+    await dialog.locator('.ui-mention-picker').getByText('Bea Okafor').first().waitFor();
+    await text.press('Enter');
+    await dialog.getByLabel('Category').selectOption({ label: 'Wins' });
+    await dialog.locator('input[type=file]').setInputFiles([
+      { name: 'one.png', mimeType: 'image/png', buffer: PNG },
+      { name: 'two.png', mimeType: 'image/png', buffer: PNG },
+    ]);
+    await page.waitForFunction(() => document.querySelectorAll('.post-photo-tile img:not(.post-photo-pending)').length === 2);
+    // Stored as it changes: the draft in local storage, the photos in IndexedDB.
+    await page.waitForFunction(() => (localStorage.getItem(`tv.drafts.${localStorage.getItem('tv.email')}`) ?? '').includes('Kiln day'));
+    await page.reload({ waitUntil: 'load' });
+
+    await page.getByRole('button', { name: 'New post' }).click();
+    assert.equal(await text.inputValue(), `${words}@Bea Okafor `);
+    assert.equal(await dialog.getByLabel('Category').locator('option:checked').textContent(), 'Wins');
+    await page.waitForFunction(() => document.querySelectorAll('.post-photo-tile img:not(.post-photo-pending)').length === 2);
+    await dialog.getByRole('button', { name: 'Post', exact: true }).click();
+    await page.getByText('Posted').waitFor();
+
+    const card = feed(page).locator('.post-card', { hasText: words.trim() }).first();
+    await card.waitFor();
+    assert.equal(await card.locator('.text-mention').textContent(), '@Bea Okafor');
+    assert.equal(await card.getByRole('button', { name: /^Open image/ }).count(), 2);
+    assert.equal(await card.locator('.post-card-tag').textContent(), 'Wins');
+
+    await card.getByRole('button', { name: 'Like' }).click();
+    await card.locator('.post-card-liked', { hasText: '1' }).waitFor();
+    await card.getByRole('button', { name: 'Save post' }).click();
+    await page.getByText('Saved', { exact: true }).waitFor();
+    assert.equal(await card.getByRole('button', { name: 'Unsave post' }).getAttribute('aria-pressed'), 'true');
+
+    await card.getByRole('button', { name: 'More' }).click();
+    await page.getByRole('menuitem', { name: 'Delete post' }).click();
+    await page.getByRole('dialog', { name: 'Delete this post?' }).getByRole('button', { name: 'Delete post' }).click();
+    await page.getByText('Post deleted').waitFor();
+    await card.waitFor({ state: 'detached' });
+    const stored = await page.evaluate(() => localStorage.getItem(`tv.drafts.${localStorage.getItem('tv.email')}`));
+    assert.ok(!stored || !stored.includes('Kiln day'), 'the draft is gone once posted');
+    await page.close();
+  });
+
+  it('12 lines stand whole and 13 clamp with "Read more"', async () => {
+    const lines = (n) => Array.from({ length: n }, (_, i) => `line ${i + 1}`).join('\n');
+    const twelve = await service.call('POST', 'api/posts', { token, body: { content: lines(12), post_category_id: null, images: [] } });
+    const thirteen = await service.call('POST', 'api/posts', { token, body: { content: lines(13), post_category_id: null, images: [] } });
+    assert.ok(twelve.status < 300 && thirteen.status < 300);
+    const page = await signedIn('/home');
+    const card = (id) => page.locator('.post-card').filter({ has: page.locator(`text=line 1`) }).nth(id);
+    await card(1).waitFor();
+    assert.equal(await card(0).getByRole('button', { name: 'Read more' }).count(), 1, 'the 13-line post (newest) clamps');
+    assert.equal(await card(1).getByRole('button', { name: 'Read more' }).count(), 0, 'the 12-line post stands whole');
+    await page.close();
+  });
+
+  it('at 1180 px the rail holds five events and the topics; at 1179 px the strip and the topic menu', async () => {
+    const page = await signedIn('/home', { width: 1180 });
+    const rail = page.getByRole('complementary', { name: "What's on and topics" });
+    await rail.locator('.experience-card').first().waitFor();
+    assert.equal(await rail.locator('.experience-card').count(), 5);
+    await rail.getByRole('navigation', { name: 'Topics' }).getByRole('button', { name: 'All posts' }).waitFor();
+    await page.setViewportSize({ width: 1179, height: 860 });
+    await rail.waitFor({ state: 'detached' });
+    const strip = page.locator('.whats-on-strip');
+    await strip.locator('.experience-card').nth(5).waitFor();
+    await page.getByRole('button', { name: 'All topics' }).click();
+    await page.getByRole('menuitemradio', { name: 'Wins' }).click();
+    await strip.waitFor({ state: 'detached' });
+    assert.equal(await page.getByRole('button', { name: 'Wins' }).count(), 1);
+    await page.close();
+  });
+
+  it('coming back from a post restores the tab, search, topic and scroll', async () => {
+    const page = await signedIn('/home', { width: 1280 });
+    await page.getByRole('navigation', { name: 'Topics' }).getByRole('button', { name: 'Ask the community' }).click();
+    await feed(page).locator('.post-card').nth(2).waitFor();
+    await page.locator('.home-scroll').evaluate((element) => (element.scrollTop = 300));
+    const before = await page.locator('.home-scroll').evaluate((element) => element.scrollTop);
+    await feed(page).locator('.post-card-text').nth(2).click();
+    await page.waitForURL(/\/post\/\d+$/);
+    await page.locator('.detail-header').getByRole('button', { name: 'Back' }).click();
+    await page.waitForURL(/\/home$/);
+    await feed(page).locator('.post-card').first().waitFor();
+    await page.waitForFunction((top) => document.querySelector('.home-scroll')?.scrollTop === top, before);
+    assert.equal(
+      await page.getByRole('navigation', { name: 'Topics' }).getByRole('button', { name: 'Ask the community' }).getAttribute('aria-pressed'),
+      'true',
+    );
+    await page.close();
+  });
+
+  it('a link to a reply on the third page of comments jumps there; a deleted one says so', async () => {
+    const third = await service.call('GET', `api/posts/${BUSY_POST}/comments?page=3&per_page=15&threaded=1`, { token });
+    const thread = third.body.data.data.find((comment) => comment.children.length > 0);
+    assert.ok(thread, 'the seed has a thread on page 3');
+    const reply = thread.children[0];
+    const page = await signedIn(`/post/${BUSY_POST}?comment=${reply.id}&parent=${thread.id}`);
+    const target = page.locator(`#comment-${reply.id}`);
+    await target.waitFor();
+    await page.locator(`#comment-${reply.id}.comment-highlight`).waitFor();
+    const box = await target.boundingBox();
+    const view = await page.locator('.detail-scroll').boundingBox();
+    assert.ok(Math.abs(box.y + box.height / 2 - (view.y + view.height / 2)) < 60, 'the reply is centred');
+    await page.locator(`#comment-${reply.id}.comment-highlight`).waitFor({ state: 'detached', timeout: WAIT_MS });
+
+    const gone = await service.call('POST', 'api/comments', { token, body: { post_id: BUSY_POST, content: 'soon gone', parent_id: null } });
+    assert.ok(gone.status < 300);
+    let mine;
+    for (let pageNumber = 1; !mine && pageNumber <= 4; pageNumber++) {
+      const listed = await service.call('GET', `api/posts/${BUSY_POST}/comments?page=${pageNumber}&per_page=15&threaded=1`, { token });
+      mine = listed.body.data.data.find((comment) => comment.content === 'soon gone');
+    }
+    assert.ok(mine, 'the new comment is listed');
+    await service.call('DELETE', `api/comments/${mine.id}`, { token });
+    await page.goto(`${server.origin}/post/${BUSY_POST}?comment=${mine.id}`, { waitUntil: 'load' });
+    await page.getByRole('status').filter({ hasText: "That comment isn't available any more — it may have been deleted." }).waitFor();
+    await page.close();
+  });
+
+  it('a partner chosen from the list is still open after a reload', async () => {
+    const page = await signedIn('/partners');
+    const row = page.locator('.partner-row').nth(2);
+    const name = await row.locator('.partner-row-name').textContent();
+    await row.click();
+    await page.getByRole('heading', { name, level: 2 }).waitFor();
+    await page.waitForURL(/\/partners\?id=\d+$/);
+    await page.reload({ waitUntil: 'load' });
+    await page.getByRole('heading', { name, level: 2 }).waitFor();
+    assert.ok(await page.evaluate(() => (localStorage.getItem('tv.partners.recent') ?? '').length > 2));
+    await page.close();
+  });
+
+  it('looks right in both themes', async () => {
+    await shoot('/home', 'home', (page) => feed(page).locator('.post-card img').first().waitFor());
+    await shoot(`/post/${BUSY_POST}`, 'post', (page) => page.locator('.comment').first().waitFor());
+    await shoot('/saved', 'saved', (page) => page.locator('.post-card').first().waitFor());
+    await shoot('/partners?id=1', 'partners', (page) => page.locator('.partner-detail').waitFor());
+    const violations = await (await signedIn('/home')).evaluate(() => window.__violations);
+    assert.deepEqual(violations, []);
+  });
+});

@@ -1,0 +1,126 @@
+// What the conversation's browser tests share: the local service, the fixture
+// page signed in as the member, and small steps on its scroller.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, before } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { launch, watchViolations, WAIT_MS } from './browser.mjs';
+import { startServer } from './server.mjs';
+import { MEMBER_EMAIL, startService } from './service.mjs';
+
+const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
+const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
+const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
+export const OTHER_EMAIL = 'bea@brindlemoor.test';
+export const MEMBER_ID = 1;
+export const BIG = 7;
+export const SCROLLER = '.cv-scroller';
+export const ROWS = `${SCROLLER} [id^="message-"]`;
+export { WAIT_MS };
+
+/** Starts the service, the page server and the browser around the tests of one file. */
+export function conversationSuite({ viewport = { width: 900, height: 720 } } = {}) {
+  const t = {};
+  before(async () => {
+    t.service = await startService();
+    t.server = await startServer({ root: FIXTURES, connect: [BUILT_ROOT.origin, new URL(t.service.root).origin] });
+    t.browser = await launch({ viewport });
+    await watchViolations(t.browser.context);
+    await t.browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
+      const url = new URL(route.request().url());
+      return route.continue({ url: new URL(`${url.pathname}${url.search}`, t.service.root).href });
+    });
+    t.memberToken = await t.service.tokenFor(MEMBER_EMAIL);
+    t.otherToken = await t.service.tokenFor(OTHER_EMAIL);
+  });
+  after(async () => {
+    await t.browser?.close();
+    await t.server?.close();
+    await t.service?.stop();
+  });
+
+  /** The fixture page for a query such as "group=7&message=12", once its first row shows. */
+  t.open = async (query, { rows = true } = {}) => {
+    const page = await t.browser.context.newPage();
+    await page.goto(`${t.server.origin}/index.html`, { waitUntil: 'load' });
+    await page.evaluate(([token, email]) => {
+      localStorage.clear();
+      localStorage.setItem('tv.token', token);
+      localStorage.setItem('tv.email', email);
+    }, [t.memberToken, MEMBER_EMAIL]);
+    await page.goto(`${t.server.origin}/conversation.html?${query}`, { waitUntil: 'load' });
+    if (rows) await page.waitForSelector(ROWS, { timeout: WAIT_MS });
+    return page;
+  };
+
+  t.post = async (token, groupId, body) => {
+    const answer = await t.service.call('POST', `api/chat-groups/${groupId}/messages`, { token, body });
+    assert.equal(answer.status, 201, JSON.stringify(answer.body));
+    return answer.body.data;
+  };
+
+  /** Messages sent through the service and handed to the page as the live sync would. */
+  t.arrive = async (page, token, texts, groupId = BIG) => {
+    const records = [];
+    for (const text of texts) records.push(await t.post(token, groupId, { type: 'text', content: text }));
+    const results = await page.evaluate(([g, list]) => list.map((r) => window.fixture.arrive(g, r)), [groupId, records]);
+    assert.ok(results.every((r) => r === 'added'), results.join());
+    return records;
+  };
+
+  /** Every message of a group, oldest first. */
+  t.allMessages = async (groupId) => {
+    const all = [];
+    let beforeId;
+    for (let i = 0; i < 200; i++) {
+      const q = `api/chat-groups/${groupId}/messages?limit=100&version=2${beforeId ? `&before_id=${beforeId}` : ''}`;
+      const answer = await t.service.call('GET', q, { token: t.memberToken });
+      all.unshift(...answer.body.data);
+      if (!answer.body.meta?.has_more_before) break;
+      beforeId = answer.body.data[0].id;
+    }
+    return all;
+  };
+
+  t.reads = async (groupId) => (await t.service.call('GET', `_dev/reads?group_id=${groupId}`)).body.data;
+  return t;
+}
+
+export const rowCount = (page) => page.locator(ROWS).count();
+
+export const rowIds = (page) =>
+  page.evaluate((sel) => [...document.querySelectorAll(sel)].map((el) => Number(el.id.slice('message-'.length))), ROWS);
+
+export const scrollState = (page) =>
+  page.evaluate((sel) => {
+    const el = document.querySelector(sel);
+    return { top: el.scrollTop, height: el.clientHeight, distance: el.scrollHeight - el.scrollTop - el.clientHeight };
+  }, SCROLLER);
+
+/** Two animation frames: the render a scroll caused and its layout step are done. */
+export const settle = (page) =>
+  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
+/** Scrolls down until the newest message shows at the bottom. */
+export async function toBottom(page) {
+  for (let i = 0; i < 60; i++) {
+    const at = await page.evaluate((sel) => {
+      const el = document.querySelector(sel);
+      el.scrollTop = el.scrollHeight;
+      return el.scrollHeight - el.scrollTop - el.clientHeight < 2;
+    }, SCROLLER);
+    await settle(page);
+    if (at && (await page.locator('text=Scroll down for newer messages').count()) === 0) return;
+  }
+  throw new Error('never reached the bottom');
+}
+
+/** Polls a condition of the test's own (the service's state), a frame at a time, within the wait. */
+export async function until(page, check, what) {
+  const deadline = Date.now() + WAIT_MS;
+  while (Date.now() < deadline) {
+    if (await check()) return;
+    await settle(page);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}

@@ -1,0 +1,223 @@
+// The outbox in Debian's Chromium against the local service: a photo caught
+// uploading by a reload comes back failed with a working preview and is sent
+// only on Retry; a session the service ends keeps the stored outbox for the
+// next sign-in, and "Log out" in the settings takes it off the computer.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, before, describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { launch, watchViolations, WAIT_MS } from './browser.mjs';
+import { startServer } from './server.mjs';
+import { MEMBER_EMAIL, startService } from './service.mjs';
+
+const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
+const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
+const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
+const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
+const QUIET_GROUP = 5;
+const NOT_SENT = 'Not sent — Brindlemoor closed before it went. Retry to send it.';
+const STORE_KEY = `outbox:${MEMBER_EMAIL}`;
+
+/** A noisy JPEG drawn in the page, large enough to take a while at a slowed upload speed. */
+function drawnJpeg(page) {
+  return page.evaluate(async () => {
+    const canvas = new OffscreenCanvas(640, 480);
+    const context = canvas.getContext('2d');
+    const pixels = context.createImageData(640, 480);
+    let seed = 7;
+    for (let i = 0; i < pixels.data.length; i++) {
+      seed = (seed * 1103515245 + 12345) >>> 0;
+      pixels.data[i] = i % 4 === 3 ? 255 : seed >>> 24;
+    }
+    context.putImageData(pixels, 0, 0);
+    const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
+    return Array.from(new Uint8Array(await blob.arrayBuffer()));
+  });
+}
+
+/** The outbox list the page stored for the account, read from its IndexedDB. */
+function storedOutbox(page) {
+  return page.evaluate(
+    (key) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('brindlemoor', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('kv');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const request = open.result.transaction('kv').objectStore('kv').get(key);
+          request.onsuccess = () => {
+            const value = request.result;
+            open.result.close();
+            resolve(Array.isArray(value) ? value.map(({ kind, status, content }) => ({ kind, status, content })) : null);
+          };
+          request.onerror = () => reject(request.error);
+        };
+      }),
+    STORE_KEY,
+  );
+}
+
+function seedOutbox(page, items) {
+  return page.evaluate(
+    ([key, value]) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('brindlemoor', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('kv');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const transaction = open.result.transaction('kv', 'readwrite');
+          transaction.objectStore('kv').put(value, key);
+          transaction.oncomplete = () => {
+            open.result.close();
+            resolve();
+          };
+          transaction.onerror = () => reject(transaction.error);
+        };
+      }),
+    [STORE_KEY, items],
+  );
+}
+
+/** Polls an asynchronous condition until it holds, within the browser tests' wait. */
+async function eventually(condition, what) {
+  const deadline = Date.now() + WAIT_MS;
+  while (!(await condition())) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+describe('the outbox against the local service', () => {
+  let service;
+  let fixtures;
+  let app;
+  let browser;
+  let token;
+
+  before(async () => {
+    service = await startService();
+    const connect = [BUILT_ROOT.origin, new URL(service.root).origin];
+    fixtures = await startServer({ root: FIXTURES, connect });
+    app = await startServer({ root: DIST, connect });
+    browser = await launch({ viewport: { width: 900, height: 720 } });
+    await watchViolations(browser.context);
+    await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
+      const url = new URL(route.request().url());
+      return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
+    });
+    token = await service.tokenFor(MEMBER_EMAIL);
+  });
+
+  after(async () => {
+    await service?.call('DELETE', '_dev/faults');
+    await browser?.close();
+    await fixtures?.close();
+    await app?.close();
+    await service?.stop();
+  });
+
+  async function messagesOf(groupId) {
+    const answer = await service.call('GET', `api/chat-groups/${groupId}/messages?limit=100&version=2`, { token });
+    assert.equal(answer.status, 200);
+    return answer.body.data;
+  }
+
+  async function signedIn(server, path) {
+    const page = await browser.context.newPage();
+    await page.goto(`${server.origin}/index.html`, { waitUntil: 'load' });
+    await page.evaluate(
+      ([t, e]) => {
+        localStorage.clear();
+        localStorage.setItem('tv.token', t);
+        localStorage.setItem('tv.email', e);
+      },
+      [token, MEMBER_EMAIL],
+    );
+    await page.goto(`${server.origin}${path}`, { waitUntil: 'load' });
+    return page;
+  }
+
+  it('brings a photo caught uploading back as not sent, with its preview, and sends it only on Retry', async () => {
+    const before = await messagesOf(QUIET_GROUP);
+    const page = await signedIn(fixtures, `/outbox.html?group=${QUIET_GROUP}`);
+    // The page asks before a reload drops a busy outbox; the test says yes.
+    page.on('dialog', (dialog) => dialog.accept());
+    await page.locator('.composer').first().waitFor();
+    const jpeg = await drawnJpeg(page);
+    assert.ok(jpeg.length > 100_000, `a photo of ${jpeg.length} bytes`);
+    await service.call('PUT', '_dev/faults', { body: { upload_bytes_per_second: 4_000 } });
+
+    await page.setInputFiles('input[type="file"]', { name: 'slow.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(jpeg) });
+    await page.getByText(/Uploading|Sending|Queued/).first().waitFor();
+    // The list reaches the store shortly after it changes.
+    await eventually(async () => (await storedOutbox(page))?.length === 1, 'the uploading photo stored');
+    await page.reload({ waitUntil: 'load' });
+
+    await page.getByText(NOT_SENT).waitFor();
+    const preview = page.locator('.outbox-bubble img');
+    await preview.waitFor();
+    await page.waitForFunction(() => {
+      const img = document.querySelector('.outbox-bubble img');
+      return img instanceof HTMLImageElement && img.complete && img.naturalWidth === 640;
+    });
+    assert.match(await preview.getAttribute('src'), /^blob:/);
+    // Nothing went out on its own after the restart.
+    assert.equal((await messagesOf(QUIET_GROUP)).length, before.length);
+
+    await service.call('DELETE', '_dev/faults');
+    await page.getByRole('button', { name: 'Retry' }).click();
+    await page.getByText(NOT_SENT).waitFor({ state: 'detached' });
+    await page.locator('.outbox-bubble').waitFor({ state: 'detached' });
+    const after = await messagesOf(QUIET_GROUP);
+    assert.equal(after.length, before.length + 1);
+    assert.equal(after.at(-1).type, 'image');
+    assert.deepEqual([after.at(-1).width, after.at(-1).height], [640, 480]);
+    await eventually(async () => (await storedOutbox(page)) === null, 'the stored list removed once sent');
+    // The test page's policy admits the service's loopback address for requests, not pictures.
+    const violations = await page.evaluate(() => window.__violations);
+    assert.deepEqual(violations.filter((v) => !v.startsWith(`img-src ${service.root}storage/`)), []);
+    await page.close();
+  });
+
+  it('keeps the outbox of a session the service ended for the next sign-in', async () => {
+    const page = await signedIn(fixtures, `/outbox.html?group=${QUIET_GROUP}`);
+    await page.locator('.composer').first().waitFor();
+    await service.call('PUT', '_dev/faults', {
+      body: { status: [{ path: `api/chat-groups/${QUIET_GROUP}/messages`, method: 'POST', status: 401, times: 1 }] },
+    });
+    const box = page.getByRole('textbox').first();
+    await box.fill('Written as the session ran out');
+    await box.press('Enter');
+    await page.getByTestId('signed-out').waitFor();
+    assert.deepEqual(await storedOutbox(page), [{ kind: 'text', status: 'sending', content: 'Written as the session ran out' }]);
+
+    await page.evaluate(([t, e]) => window.fixture.signIn(t, e), [token, MEMBER_EMAIL]);
+    await page.getByText(NOT_SENT).waitFor();
+    await page.getByText('Written as the session ran out').waitFor();
+    await page.close();
+  });
+
+  it('takes the stored outbox off the computer on "Log out"', async () => {
+    // Stored by an earlier run, seeded from a static file of the origin before the web UI starts.
+    const page = await browser.context.newPage();
+    await page.goto(`${app.origin}/icon.png`, { waitUntil: 'load' });
+    await seedOutbox(page, [{ id: 'left-behind', groupId: QUIET_GROUP, kind: 'text', content: 'Left behind', status: 'queued' }]);
+    await page.evaluate(
+      ([t, e]) => {
+        localStorage.clear();
+        localStorage.setItem('tv.token', t);
+        localStorage.setItem('tv.email', e);
+      },
+      [token, MEMBER_EMAIL],
+    );
+    await page.goto(`${app.origin}/settings`, { waitUntil: 'load' });
+    await page.getByRole('button', { name: 'Log out' }).first().waitFor();
+    // Restored by the page and written back as not sent.
+    await eventually(async () => (await storedOutbox(page))?.[0]?.status === 'error', 'the restored list written back');
+    await page.getByRole('button', { name: 'Log out' }).first().click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Log out' }).click();
+    await page.waitForURL(/\/login/);
+    await eventually(async () => (await storedOutbox(page)) === null, 'the stored list removed on log-out');
+    await page.close();
+  });
+});

@@ -1,0 +1,40 @@
+// The shell's three events while the frame stands: a quit that waits for the
+// member when messages are still on their way, a pause of alerts from the
+// tray, and a group chosen in the tray menu.
+import { useRouter } from '@tanstack/react-router';
+import { useEffect } from 'react';
+import { onOpenChat, onPauseAlerts, onQuitRequested, quitApp } from '../../foundation/platform';
+import { ownListener, type UnlistenFn } from '../../shell/owned';
+import { alertPrefsStore } from '../../chat/alert-prefs';
+import { confirmPendingSends } from '../../chat/outbox';
+
+export async function answerQuitRequest(): Promise<void> {
+  if (await confirmPendingSends('quit')) await quitApp();
+}
+
+/** Registers a listener for the life of the caller; one that registers after unmount is removed at once. */
+function useShellListener(register: () => Promise<UnlistenFn>): void {
+  useEffect(
+    () => ownListener(register()),
+    // Registered once per mount.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [],
+  );
+}
+
+export function useNativeEvents(): void {
+  const router = useRouter();
+  useShellListener(() =>
+    onQuitRequested(() => {
+      answerQuitRequest().catch(() => {
+        // A quit that cannot be carried out leaves the program running; the shell lets a second request through.
+      });
+    }),
+  );
+  useShellListener(() => onPauseAlerts((hours) => alertPrefsStore.pause(Number(hours) || 0)));
+  useShellListener(() =>
+    onOpenChat((groupId) => {
+      void router.navigate({ to: '/chat/$groupId', params: { groupId: String(groupId) } });
+    }),
+  );
+}

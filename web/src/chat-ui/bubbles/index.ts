@@ -1,0 +1,11 @@
+export { MessageBubble, type MessageBubbleProps } from './MessageBubble';
+export { OutboxBubble, type OutboxBubbleProps } from './OutboxBubble';
+export { MessageMeta } from './MessageMeta';
+export { MessageText, TEXT_CLAMP_LINES } from './MessageText';
+export { ReplyQuote } from './ReplyQuote';
+export { LinkPreviewCard } from './LinkPreviewCard';
+export { HoverAction } from './HoverAction';
+export { UploadProgressRing } from './UploadProgressRing';
+export { mediaBoxSize, MEDIA_BOX_MAX_EDGE } from './media-box';
+export { messageMenuItems, type BlockRequest, type MessageMenuContext } from './message-menu';
+export { scrollBehavior } from './scroll-behavior';

@@ -1,0 +1,442 @@
+// The one text input for chat messages and comments: grows with its text,
+// sends on Enter, keeps a draft, turns a typed at sign into a member picker,
+// takes pasted and picked media and, in a chat, records voice notes.
+import {
+  useCallback,
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ChangeEvent,
+  type ClipboardEvent,
+  type KeyboardEvent,
+  type ReactNode,
+} from 'react';
+import { getRecordingSupport, type RecordingSupport, type VoiceNoteResult } from '../../chat/voice/recorder';
+import { getDraft, setDraft } from '../../foundation/drafts';
+import { classNames } from '../../foundation/format';
+import { pickHighlightedMention } from '../../foundation/mention-pick';
+import { encodeMentions, type MentionRef } from '../../foundation/mentions';
+import type { Mentionable, Paginated } from '../../foundation/schemas';
+import { CheckIcon, ImageIcon, PlusIcon, SendIcon } from '../../foundation/ui/icons';
+import { MentionPicker } from '../../foundation/ui/MentionPicker';
+import { insertMention, mentionQuery, mentionsInText } from './mention-query';
+import { MicIcon } from './voice-icons';
+import { VoiceRecorderPanel } from './VoiceRecorderPanel';
+import './composer.css';
+
+export const CHAT_AREA_MAX_PX = 126;
+export const COMMENT_AREA_MAX_PX = 200;
+export const PICKER_CLOSE_DELAY_MS = 120;
+
+export interface ComposerProps {
+  placeholder?: string;
+  onSend: (text: string) => unknown;
+  onFiles?: (files: File[], text: string) => unknown;
+  mentionSource?: (query: string) => Promise<Paginated<Mentionable>>;
+  mentionKey?: string;
+  disabled?: boolean;
+  autoFocus?: boolean;
+  accept?: string;
+  className?: string;
+  variant?: 'chat' | 'comment' | (string & {});
+  submitLabel?: string;
+  draftKey?: string;
+  ariaLabel?: string;
+  initial?: { text: string; mentions: MentionRef[] };
+  onEscape?: () => void;
+  onVoice?: (result: VoiceNoteResult) => void;
+  banner?: ReactNode;
+  onArrowUpEmpty?: () => void;
+  onTextChange?: (text: string) => void;
+  confirmIcon?: boolean;
+}
+
+const nextFrame = (run: () => void) => requestAnimationFrame(run);
+
+function mediaFiles(list: FileList | null | undefined): File[] {
+  return [...(list ?? [])].filter((file) => file.type.startsWith('image/') || file.type.startsWith('video/'));
+}
+
+export function Composer({
+  placeholder = 'Message',
+  onSend,
+  onFiles,
+  mentionSource,
+  mentionKey = 'global',
+  disabled,
+  autoFocus,
+  accept = 'image/*,video/*',
+  className,
+  variant = 'chat',
+  submitLabel,
+  draftKey,
+  ariaLabel,
+  initial,
+  onEscape,
+  onVoice,
+  banner,
+  onArrowUpEmpty,
+  onTextChange,
+  confirmIcon,
+}: ComposerProps) {
+  const chat = variant === 'chat';
+  // Read once: a later key is a new composer (callers give it a new React key).
+  const [storeKey] = useState(draftKey);
+  const [start] = useState(() => initial ?? (storeKey ? getDraft(storeKey) : null) ?? { text: '', mentions: [] });
+  const [text, setTextState] = useState(start.text);
+  const [mentions, setMentions] = useState<MentionRef[]>(start.mentions);
+  const [query, setQuery] = useState<string | null>(null);
+  const [active, setActive] = useState(0);
+  const [sending, setSending] = useState(false);
+  const [support, setSupport] = useState<RecordingSupport | null>(null);
+  const [recorderOpen, setRecorderOpen] = useState(false);
+  const areaRef = useRef<HTMLTextAreaElement>(null);
+  const fileRef = useRef<HTMLInputElement>(null);
+  const textRef = useRef(text);
+  const sendingRef = useRef(false);
+  const blurTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const pickerId = useId();
+
+  const setText = useCallback((next: string) => {
+    textRef.current = next;
+    setTextState(next);
+  }, []);
+
+  useEffect(() => {
+    if (storeKey) setDraft(storeKey, { text, mentions: mentionsInText(text, mentions), category: null });
+  }, [storeKey, text, mentions]);
+
+  useLayoutEffect(() => {
+    const area = areaRef.current;
+    if (!area) return;
+    const max = chat ? CHAT_AREA_MAX_PX : COMMENT_AREA_MAX_PX;
+    area.style.height = '0px';
+    const full = area.scrollHeight;
+    area.style.height = `${Math.min(full, max)}px`;
+    area.style.overflowY = full > max ? 'auto' : 'hidden';
+  }, [text, chat, recorderOpen]);
+
+  useEffect(() => {
+    const area = areaRef.current;
+    if (!autoFocus || !area) return;
+    area.focus();
+    if (initial?.text) area.setSelectionRange(area.value.length, area.value.length);
+    // Only when created and when the prop turns true.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [autoFocus]);
+
+  useEffect(() => {
+    if (!onVoice) return;
+    let gone = false;
+    void getRecordingSupport().then((answer) => {
+      if (!gone) setSupport(answer);
+    });
+    return () => {
+      gone = true;
+    };
+    // Asked once per composer.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  useEffect(
+    () => () => {
+      if (blurTimer.current) clearTimeout(blurTimer.current);
+    },
+    [],
+  );
+
+  const checkQuery = () => {
+    const area = areaRef.current;
+    if (!mentionSource || !area) return;
+    const found = mentionQuery(area.value.slice(0, area.selectionStart ?? area.value.length));
+    if (found === query) return;
+    setQuery(found);
+    // A new mention starts on its first member.
+    setActive(0);
+  };
+
+  const clear = () => {
+    setText('');
+    setMentions([]);
+    setQuery(null);
+  };
+
+  const send = async () => {
+    const encoded = encodeMentions(text, mentions);
+    if (encoded === '' || sendingRef.current || disabled) return;
+    sendingRef.current = true;
+    setSending(true);
+    const sent = text;
+    try {
+      await onSend(encoded);
+      // What the member typed while it was sending stays.
+      if (textRef.current === sent) {
+        if (storeKey) setDraft(storeKey, null);
+        clear();
+      }
+    } catch {
+      // The caller tells the member; the text stays to send again.
+    } finally {
+      sendingRef.current = false;
+      setSending(false);
+      nextFrame(() => areaRef.current?.focus());
+    }
+  };
+
+  const sendFiles = async (files: File[]) => {
+    if (!onFiles || files.length === 0) return;
+    let answer: unknown;
+    try {
+      answer = await onFiles(files, encodeMentions(text, mentions));
+    } catch {
+      return;
+    }
+    if (answer !== false) clear();
+  };
+
+  const pick = (member: Mentionable) => {
+    const area = areaRef.current;
+    const caret = area?.selectionStart ?? text.length;
+    const ref: MentionRef = { id: member.id, name: member.name ?? null };
+    const next = insertMention(text, caret, ref);
+    setText(next.text);
+    setMentions((list) => (list.some((m) => m.id === ref.id) ? list : [...list, ref]));
+    setQuery(null);
+    nextFrame(() => {
+      const target = areaRef.current;
+      if (!target) return;
+      target.focus();
+      target.setSelectionRange(next.caret, next.caret);
+    });
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (query !== null) {
+      switch (event.key) {
+        case 'ArrowDown': {
+          event.preventDefault();
+          const rows = document.getElementById(pickerId)?.querySelectorAll('[role="option"]').length ?? 0;
+          setActive((index) => (rows > 0 ? Math.min(index + 1, rows - 1) : index + 1));
+          return;
+        }
+        case 'ArrowUp':
+          event.preventDefault();
+          setActive((index) => Math.max(0, index - 1));
+          return;
+        case 'Escape':
+          event.preventDefault();
+          setQuery(null);
+          return;
+        case 'Enter':
+        case 'Tab':
+          event.preventDefault();
+          void pickHighlightedMention().then((member) => (member ? pick(member) : setQuery(null)));
+          return;
+      }
+    }
+    if (event.key === 'Enter' && !event.shiftKey) {
+      // An input method uses Enter to finish what it is composing.
+      if (event.nativeEvent.isComposing || event.keyCode === 229) return;
+      event.preventDefault();
+      void send();
+      return;
+    }
+    if (
+      event.key === 'ArrowUp' &&
+      onArrowUpEmpty &&
+      text === '' &&
+      !event.shiftKey &&
+      !event.altKey &&
+      !event.ctrlKey &&
+      !event.metaKey
+    ) {
+      event.preventDefault();
+      onArrowUpEmpty();
+      return;
+    }
+    if (event.key === 'Escape' && onEscape) {
+      event.preventDefault();
+      onEscape();
+    }
+  };
+
+  const onChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
+    setText(event.target.value);
+    onTextChange?.(event.target.value);
+    checkQuery();
+  };
+
+  const onPaste = (event: ClipboardEvent<HTMLTextAreaElement>) => {
+    if (!onFiles) return;
+    const files = mediaFiles(event.clipboardData?.files);
+    if (files.length === 0) return;
+    event.preventDefault();
+    void sendFiles(files);
+  };
+
+  const onFileChosen = (event: ChangeEvent<HTMLInputElement>) => {
+    const files = [...(event.target.files ?? [])];
+    // Emptied, so that the same file can be chosen again.
+    event.target.value = '';
+    void sendFiles(files);
+  };
+
+  const onBlur = () => {
+    if (blurTimer.current) clearTimeout(blurTimer.current);
+    blurTimer.current = setTimeout(() => setQuery(null), PICKER_CLOSE_DELAY_MS);
+  };
+  const onFocus = () => {
+    if (blurTimer.current) clearTimeout(blurTimer.current);
+  };
+
+  const closeRecorder = useCallback(() => {
+    setRecorderOpen(false);
+    nextFrame(() => areaRef.current?.focus());
+  }, []);
+
+  const open = query !== null && !!mentionSource;
+  const canSend = text.trim() !== '' && !sending && !disabled;
+  const picker = open && (
+    <MentionPicker
+      id={pickerId}
+      query={query}
+      source={mentionSource}
+      sourceKey={mentionKey}
+      onPick={pick}
+      onDismiss={() => setQuery(null)}
+      active={active}
+      setActive={setActive}
+    />
+  );
+  const area = (
+    <textarea
+      ref={areaRef}
+      rows={1}
+      value={text}
+      placeholder={placeholder}
+      aria-label={ariaLabel ?? placeholder}
+      disabled={disabled}
+      className="composer-area"
+      aria-autocomplete={open ? 'list' : undefined}
+      aria-expanded={open ? true : undefined}
+      aria-controls={open ? pickerId : undefined}
+      aria-activedescendant={open ? `${pickerId}-${active}` : undefined}
+      onChange={onChange}
+      onKeyDown={onKeyDown}
+      onKeyUp={checkQuery}
+      onClick={checkQuery}
+      onPaste={onPaste}
+      onBlur={onBlur}
+      onFocus={onFocus}
+    />
+  );
+  const fileInput = onFiles && (
+    <input
+      ref={fileRef}
+      type="file"
+      multiple
+      accept={accept}
+      hidden
+      tabIndex={-1}
+      aria-hidden="true"
+      onChange={onFileChosen}
+    />
+  );
+
+  if (!chat) {
+    return (
+      <div className={classNames('composer', 'composer-comment', className)}>
+        {picker}
+        <div className="composer-comment-box">
+          {onFiles && (
+            <button
+              type="button"
+              className="composer-comment-attach"
+              aria-label="Attach media"
+              title="Attach media"
+              disabled={disabled}
+              onClick={() => fileRef.current?.click()}
+            >
+              <ImageIcon className="composer-icon-20" />
+            </button>
+          )}
+          {area}
+          {submitLabel ? (
+            <button
+              type="button"
+              className="composer-comment-submit"
+              disabled={!canSend}
+              onClick={() => void send()}
+            >
+              {submitLabel}
+            </button>
+          ) : (
+            <button
+              type="button"
+              className="composer-comment-send"
+              aria-label="Send"
+              disabled={!canSend}
+              onClick={() => void send()}
+            >
+              <SendIcon className="composer-icon-18" />
+            </button>
+          )}
+        </div>
+        {fileInput}
+      </div>
+    );
+  }
+
+  const voiceReady = support?.ok === true;
+  const showVoice = !!onVoice && text.trim() === '' && !confirmIcon;
+  return (
+    <div className={classNames('composer', 'composer-chat', className)}>
+      {picker}
+      {banner}
+      {recorderOpen && support?.ok && onVoice ? (
+        <VoiceRecorderPanel support={support} onSend={onVoice} onDone={closeRecorder} />
+      ) : (
+        <div className="composer-row">
+          {onFiles && (
+            <button
+              type="button"
+              className="composer-attach"
+              aria-label="Attach photo or video"
+              title="Attach photo or video"
+              disabled={disabled}
+              onClick={() => fileRef.current?.click()}
+            >
+              <PlusIcon className="composer-icon-22" />
+            </button>
+          )}
+          <div className="composer-field">{area}</div>
+          {showVoice ? (
+            <button
+              type="button"
+              className="composer-voice"
+              aria-label="Record voice note"
+              title={support && !support.ok ? support.reason : 'Record voice note'}
+              disabled={disabled || !voiceReady}
+              onClick={() => setRecorderOpen(true)}
+            >
+              <MicIcon className="composer-icon-22" />
+            </button>
+          ) : (
+            <button
+              type="button"
+              className={classNames('composer-send', canSend && 'composer-send-ready')}
+              aria-label={confirmIcon ? 'Save edit' : (submitLabel ?? 'Send')}
+              disabled={!canSend}
+              onClick={() => void send()}
+            >
+              {confirmIcon ? <CheckIcon className="composer-icon-18" /> : <SendIcon className="composer-icon-18" />}
+            </button>
+          )}
+        </div>
+      )}
+      {fileInput}
+    </div>
+  );
+}

@@ -1,0 +1,70 @@
+// The in-chat search's state: its text, the matches over every loaded
+// message, and which match is current. When older messages load, the current
+// match stays the same message (kept by id, not by position).
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { Message } from '../../foundation/schemas';
+import { keepCurrentMatch, searchMatches, wrapIndex } from './search';
+
+export interface SearchOptions {
+  messages: readonly Message[];
+  /** Changes when the divider becomes known or fresh: the newest match is taken again. */
+  dividerKey: string;
+  scrollToMessage: (id: number, block?: ScrollLogicalPosition) => boolean;
+  setHighlightedId: (id: number | null) => void;
+  markInteracted: () => void;
+  open: boolean;
+  setOpen: (open: boolean) => void;
+}
+
+export function useConversationSearch(o: SearchOptions) {
+  const { messages, dividerKey, scrollToMessage, setHighlightedId, markInteracted, open, setOpen } = o;
+  const [text, setText] = useState('');
+  const [index, setIndex] = useState(0);
+  const matches = useMemo(() => searchMatches(messages, text), [messages, text]);
+
+  // Matches that changed under the same text keep their current message.
+  const [seen, setSeen] = useState({ matches, text, dividerKey });
+  let current = index;
+  if (seen.matches !== matches || seen.text !== text || seen.dividerKey !== dividerKey) {
+    const fresh = seen.text !== text || seen.dividerKey !== dividerKey;
+    current = fresh ? Math.max(0, matches.length - 1) : keepCurrentMatch(seen.matches, index, matches);
+    setSeen({ matches, text, dividerKey });
+    setIndex(current);
+  }
+
+  // A new text (or a new divider) makes the newest match current and shows it.
+  const live = useRef(matches);
+  useEffect(() => {
+    live.current = matches;
+  });
+  useEffect(() => {
+    if (!open) return;
+    const list = live.current;
+    const newest = list[list.length - 1];
+    if (newest === undefined) return;
+    setHighlightedId(newest);
+    scrollToMessage(newest);
+  }, [text, dividerKey, open, scrollToMessage, setHighlightedId]);
+
+  const moveTo = useCallback(
+    (i: number) => {
+      const list = live.current;
+      if (list.length === 0) return;
+      markInteracted();
+      const next = wrapIndex(i, list.length);
+      setIndex(next);
+      const id = list[next]!;
+      setHighlightedId(id);
+      scrollToMessage(id);
+    },
+    [markInteracted, scrollToMessage, setHighlightedId],
+  );
+
+  const close = useCallback(() => {
+    setOpen(false);
+    setText('');
+    setHighlightedId(null);
+  }, [setOpen, setHighlightedId]);
+
+  return { open, text, setText, index: current, matches, moveTo, close };
+}

@@ -1,0 +1,1 @@
+export { GroupInfoDialog, createdOnText, type GroupInfoDialogProps } from './GroupInfoDialog';

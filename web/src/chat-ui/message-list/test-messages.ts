@@ -1,0 +1,18 @@
+// Small message records for the chat UI's tests.
+import { messageSchema, type Message } from '../../foundation/schemas';
+
+export function msg(id: number, senderId: number, fields: Record<string, unknown> = {}): Message {
+  return messageSchema.parse({
+    id,
+    chat_group_id: 7,
+    user: { id: senderId, name: `Member ${senderId}` },
+    type: 'text',
+    content: `Message ${id}`,
+    created_at: new Date(Date.UTC(2026, 0, 1) + id * 60_000).toISOString(),
+    ...fields,
+  });
+}
+
+export function range(from: number, count: number): number[] {
+  return Array.from({ length: count }, (_, i) => from + i);
+}

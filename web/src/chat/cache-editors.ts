@@ -1,0 +1,225 @@
+// Edits of the chat caches in place, for what happens outside a fetch: a
+// realtime event, a sent message, a deletion, a block. Every edit is
+// synchronous and goes through the query client, so subscribers re-render;
+// an edit that changes nothing leaves the cached objects as they were.
+import { queryClient } from '../foundation/query-client';
+import type { ChatGroup, Message, MessageSlice } from '../foundation/schemas';
+import { fetchMessages } from './api';
+import { allGroupsKey, allMessagesKey, groupKey, messagesKey, type GroupsData, type MessagesData } from './keys';
+import { withoutBlocked } from './message-text';
+import { stopVoiceNoteFor } from './voice/player';
+
+export type AppendResult = 'uncached' | 'duplicate' | 'detached' | 'added';
+
+type MessageFn = (message: Message) => Message;
+
+/** True when the newest page is loaded: its last page says there is nothing after it. */
+export function isAtLiveEdge(data: MessagesData | undefined): boolean {
+  const last = data?.pages.at(-1);
+  return last !== undefined && !last.hasMoreAfter;
+}
+
+function messagesData(groupId: number): MessagesData | undefined {
+  return queryClient.getQueryData<MessagesData>(messagesKey(groupId));
+}
+
+function holds(data: MessagesData, messageId: number): boolean {
+  return data.pages.some((page) => page.messages.some((message) => message.id === messageId));
+}
+
+/**
+ * Drops the group's cached pages when they cannot serve the conversation that
+ * is opening: without the target message, or (without a target) away from the
+ * live edge. The query then starts from its first page.
+ */
+export function pruneMessagesCache(groupId: number, targetMessageId?: number | null): void {
+  const data = messagesData(groupId);
+  if (!data) return;
+  const fits = targetMessageId != null ? holds(data, targetMessageId) : isAtLiveEdge(data);
+  if (!fits) queryClient.removeQueries({ queryKey: messagesKey(groupId), exact: true });
+}
+
+/** Replaces the group's pages with the newest page alone. */
+export async function resetToLatest(groupId: number): Promise<void> {
+  const page = await fetchMessages(groupId, {});
+  // A page fetch still under way would otherwise land on the pages it started from.
+  await queryClient.cancelQueries({ queryKey: messagesKey(groupId), exact: true });
+  queryClient.setQueryData<MessagesData>(messagesKey(groupId), { pages: [page], pageParams: [{}] });
+}
+
+function byTimeThenId(a: Message, b: Message): number {
+  const left = a.created_at ?? '';
+  const right = b.created_at ?? '';
+  if (left !== right) return left < right ? -1 : 1;
+  return a.id - b.id;
+}
+
+/** Every cached message once (a later page's copy wins), in display order. */
+export function flattenMessages(data: MessagesData | undefined): Message[] {
+  if (!data) return [];
+  const byId = new Map<number, Message>();
+  for (const page of data.pages) for (const message of page.messages) byId.set(message.id, message);
+  return [...byId.values()].sort(byTimeThenId);
+}
+
+/** Adds a new message after the newest loaded one, when the newest page is loaded. */
+export function appendAtLiveEdge(groupId: number, message: Message): AppendResult {
+  const data = messagesData(groupId);
+  if (!data || data.pages.length === 0) return 'uncached';
+  if (holds(data, message.id)) return 'duplicate';
+  if (!isAtLiveEdge(data)) return 'detached';
+  const pages = data.pages.slice();
+  const last = pages[pages.length - 1]!;
+  pages[pages.length - 1] = { ...last, messages: [...last.messages, message] };
+  queryClient.setQueryData<MessagesData>(messagesKey(groupId), { ...data, pages });
+  return 'added';
+}
+
+function mapPages(pages: MessageSlice[], fn: (messages: Message[]) => Message[]): MessageSlice[] | null {
+  let changed = false;
+  const next = pages.map((page) => {
+    const messages = fn(page.messages);
+    if (messages === page.messages) return page;
+    changed = true;
+    return { ...page, messages };
+  });
+  return changed ? next : null;
+}
+
+/** Keeps the list object when fn returned every message unchanged. */
+function mapMessages(messages: Message[], fn: MessageFn): Message[] {
+  let changed = false;
+  const next = messages.map((message) => {
+    const mapped = fn(message);
+    if (mapped !== message) changed = true;
+    return mapped;
+  });
+  return changed ? next : messages;
+}
+
+/** Applies fn to every cached message of the group; unchanged pages stay the same objects. */
+export function mapCachedMessages(groupId: number, fn: MessageFn): void {
+  const data = messagesData(groupId);
+  if (!data) return;
+  const pages = mapPages(data.pages, (messages) => mapMessages(messages, fn));
+  if (pages) queryClient.setQueryData<MessagesData>(messagesKey(groupId), { ...data, pages });
+}
+
+export function findCachedMessage(groupId: number, messageId: number): Message | undefined {
+  const data = messagesData(groupId);
+  let found: Message | undefined;
+  // The later page's copy is the current one, as in the display order.
+  for (const page of data?.pages ?? []) {
+    for (const message of page.messages) if (message.id === messageId) found = message;
+  }
+  return found;
+}
+
+/** Applies fn to the group in every cached group list; every page of every list is rebuilt. */
+export function updateGroupInLists(groupId: number, fn: (group: ChatGroup) => ChatGroup): void {
+  queryClient.setQueriesData<GroupsData>({ queryKey: allGroupsKey() }, (data) => {
+    if (!data) return data;
+    return {
+      ...data,
+      pages: data.pages.map((page) => ({
+        ...page,
+        data: page.data.map((group) => (group.id === groupId ? fn(group) : group)),
+      })),
+    };
+  });
+}
+
+function withLatest(group: ChatGroup, messageId: number, fn: MessageFn): ChatGroup {
+  const latest = group.latest_message;
+  if (!latest || latest.id !== messageId) return group;
+  const next = fn(latest);
+  return next === latest ? group : { ...group, latest_message: next };
+}
+
+/** Applies fn to the message in the group's pages and wherever it shows as a group's latest message. */
+export function updateMessageEverywhere(groupId: number, messageId: number, fn: MessageFn): void {
+  mapCachedMessages(groupId, (message) => (message.id === messageId ? fn(message) : message));
+  queryClient.setQueriesData<GroupsData>({ queryKey: allGroupsKey() }, (data) => {
+    if (!data) return data;
+    const pages = data.pages.map((page) => {
+      let changed = false;
+      const groups = page.data.map((group) => {
+        if (group.id !== groupId) return group;
+        const next = withLatest(group, messageId, fn);
+        if (next !== group) changed = true;
+        return next;
+      });
+      return changed ? { ...page, data: groups } : page;
+    });
+    return pages.every((page, index) => page === data.pages[index]) ? data : { ...data, pages };
+  });
+  const group = queryClient.getQueryData<ChatGroup>(groupKey(groupId));
+  if (group) {
+    const next = withLatest(group, messageId, fn);
+    if (next !== group) queryClient.setQueryData<ChatGroup>(groupKey(groupId), next);
+  }
+}
+
+/** The service's copy of a message, keeping the read state this page already knows. */
+export function mergeServerMessage(groupId: number, message: Message): void {
+  updateMessageEverywhere(groupId, message.id, (cached) => ({
+    ...message,
+    is_read: cached.is_read ?? message.is_read,
+    read_at: cached.read_at ?? message.read_at,
+  }));
+}
+
+/** What is left of a deleted message. */
+export function tombstone(message: Message): Message {
+  return {
+    ...message,
+    is_deleted: true,
+    content: null,
+    media_url: null,
+    thumbnail_url: null,
+    transcript: null,
+    waveform: null,
+    link_preview: null,
+    reply_to: null,
+    reactions: [],
+  };
+}
+
+/** The message becomes a tombstone everywhere and every quote of it shows as deleted. */
+export function deleteMessageLocally(groupId: number, messageId: number): void {
+  stopVoiceNoteFor(messageId);
+  updateMessageEverywhere(groupId, messageId, tombstone);
+  mapCachedMessages(groupId, (message) => {
+    const quote = message.reply_to;
+    if (!quote || quote.id !== messageId || quote.is_deleted) return message;
+    return {
+      ...message,
+      reply_to: { ...quote, is_deleted: true, content: null, media_url: null, thumbnail_url: null },
+    };
+  });
+}
+
+function senderId(message: Message): number | null {
+  return message.user?.id ?? message.user_id ?? null;
+}
+
+/**
+ * Takes blocked members' messages (and quotes of them) out of every cached
+ * message list; group lists whose latest message is a blocked member's are
+ * fetched again so the service names a new latest message.
+ */
+export function scrubBlockedMessages(blockedIds: ReadonlySet<number>): void {
+  if (blockedIds.size === 0) return;
+  const isBlocked = (userId: number | null | undefined) => userId != null && blockedIds.has(userId);
+  for (const [key, data] of queryClient.getQueriesData<MessagesData>({ queryKey: allMessagesKey() })) {
+    if (!data?.pages) continue;
+    const pages = mapPages(data.pages, (messages) => withoutBlocked(messages, isBlocked));
+    if (pages) queryClient.setQueryData<MessagesData>(key, { ...data, pages });
+  }
+  const stale = queryClient.getQueriesData<GroupsData>({ queryKey: allGroupsKey() }).some(([, data]) =>
+    data?.pages?.some((page) =>
+      page.data.some((group) => group.latest_message != null && isBlocked(senderId(group.latest_message))),
+    ),
+  );
+  if (stale) void queryClient.invalidateQueries({ queryKey: allGroupsKey() });
+}

@@ -1,0 +1,40 @@
+// Edits over every cached notification list at once, so a change shows in the
+// page's tabs and the bell's popover alike.
+import type { InfiniteData, QueryClient } from '@tanstack/react-query';
+import type { Notification, Paginated } from '../../foundation/schemas';
+
+export type NotificationsData = InfiniteData<Paginated<Notification>, number>;
+
+export const NOTIFICATIONS_ROOT = ['notifications'] as const;
+
+export function updateNotificationCaches(
+  client: QueryClient,
+  fn: (notification: Notification, inUnreadList: boolean) => Notification | null,
+): void {
+  for (const [key, data] of client.getQueriesData<NotificationsData>({ queryKey: NOTIFICATIONS_ROOT })) {
+    if (!data?.pages) continue;
+    const inUnreadList = key[1] === 'unread';
+    const pages = data.pages.map((page) => ({
+      ...page,
+      data: page.data.flatMap((notification) => {
+        const next = fn(notification, inUnreadList);
+        return next === null ? [] : [next];
+      }),
+    }));
+    client.setQueryData<NotificationsData>(key, { ...data, pages });
+  }
+}
+
+/** Every loaded notification once, in page order; the first copy wins. */
+export function uniqueNotifications(data: InfiniteData<Paginated<Notification>, unknown> | undefined): Notification[] {
+  const seen = new Set<string>();
+  const rows: Notification[] = [];
+  for (const page of data?.pages ?? []) {
+    for (const notification of page.data) {
+      if (seen.has(notification.notification_id)) continue;
+      seen.add(notification.notification_id);
+      rows.push(notification);
+    }
+  }
+  return rows;
+}

@@ -1,0 +1,101 @@
+// Read marking, shared by the page and the bell's popover. Changes show at
+// once; a failure is never undone locally: the lists come back from the service.
+import { useMutation, useQueryClient } from '@tanstack/react-query';
+import { meQueryKey } from '../../foundation/account-api';
+import { errorMessage } from '../../foundation/api-error';
+import {
+  deleteNotification,
+  markAllNotificationsRead,
+  markNotificationRead,
+  markNotificationUnread,
+} from '../../foundation/notifications-api';
+import { toast } from '../../foundation/toast';
+import { NOTIFICATIONS_ROOT, updateNotificationCaches } from './caches';
+
+export interface MarkReadOptions {
+  /** The page also brings the member's unread count back after a failure. */
+  refreshMeOnError?: boolean;
+}
+
+export function useMarkNotificationRead({ refreshMeOnError = false }: MarkReadOptions = {}) {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: (id: string) => markNotificationRead(id),
+    onMutate: (id) => {
+      const now = new Date().toISOString();
+      updateNotificationCaches(client, (n, inUnreadList) => {
+        if (n.notification_id !== id) return n;
+        if (inUnreadList) return null;
+        return n.read_at ? n : { ...n, read_at: now };
+      });
+    },
+    onSuccess: () => client.invalidateQueries({ queryKey: meQueryKey }),
+    onError: (error) => {
+      toast.error(errorMessage(error, 'Could not mark as read.'));
+      void client.invalidateQueries({ queryKey: NOTIFICATIONS_ROOT });
+      if (refreshMeOnError) void client.invalidateQueries({ queryKey: meQueryKey });
+    },
+  });
+}
+
+export function useMarkAllNotificationsRead() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: () => markAllNotificationsRead(),
+    onMutate: () => {
+      const now = new Date().toISOString();
+      updateNotificationCaches(client, (n, inUnreadList) => {
+        if (inUnreadList) return null;
+        return n.read_at ? n : { ...n, read_at: now };
+      });
+    },
+    onSuccess: ({ failed, incomplete }) => {
+      if (failed > 0) {
+        toast.error(`${failed} ${failed === 1 ? 'notification' : 'notifications'} couldn't be marked as read.`);
+      } else if (incomplete) {
+        toast.info('Marked a large batch as read — run it again to finish the rest.');
+      }
+    },
+    onError: (error) => {
+      toast.error(errorMessage(error, 'Could not mark everything as read.'));
+    },
+    onSettled: () => {
+      void client.invalidateQueries({ queryKey: NOTIFICATIONS_ROOT });
+      void client.invalidateQueries({ queryKey: meQueryKey });
+    },
+  });
+}
+
+export function useMarkNotificationUnread(refetchShown: () => unknown) {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: (id: string) => markNotificationUnread(id),
+    onMutate: (id) => {
+      // Only read_at changes: a cached unread list gains the row when it is next fetched.
+      updateNotificationCaches(client, (n) => (n.notification_id === id ? { ...n, read_at: null } : n));
+    },
+    onError: (error) => {
+      toast.error(errorMessage(error, 'Could not mark as unread.'));
+      void refetchShown();
+    },
+    onSettled: () => {
+      void client.invalidateQueries({ queryKey: NOTIFICATIONS_ROOT });
+      void client.invalidateQueries({ queryKey: meQueryKey });
+    },
+  });
+}
+
+export function useDeleteNotification(refetchShown: () => unknown) {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: (id: string) => deleteNotification(id),
+    onMutate: (id) => {
+      updateNotificationCaches(client, (n) => (n.notification_id === id ? null : n));
+    },
+    onSuccess: () => client.invalidateQueries({ queryKey: meQueryKey }),
+    onError: (error) => {
+      toast.error(errorMessage(error, 'Could not delete the notification.'));
+      void refetchShown();
+    },
+  });
+}

@@ -1,0 +1,333 @@
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Message } from '../../foundation/schemas';
+import { installDialogMethods } from '../../foundation/testing/dialog';
+
+// The outbox keeps module state for the page; every test loads a fresh copy
+// of it, with the service, the uploads, the shell and the store replaced.
+vi.mock('../api', () => ({ createMessage: vi.fn() }));
+vi.mock('../../foundation/uploads', () => ({ uploadFile: vi.fn() }));
+vi.mock('../../foundation/platform', () => ({ setSendsPending: vi.fn(async () => {}) }));
+vi.mock('../../foundation/kv-store', () => {
+  const values = new Map<string, unknown>();
+  return {
+    kvStore: {
+      values,
+      get: vi.fn(async (key: string) => values.get(key)),
+      set: vi.fn(async (key: string, value: unknown) => {
+        values.set(key, value);
+        return true;
+      }),
+      del: vi.fn(async (key: string) => values.delete(key) || true),
+    },
+  };
+});
+vi.mock('../video', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../video')>()),
+  checkVideoCodecs: vi.fn(async () => {}),
+  probeVideo: vi.fn(async () => ({ durationMs: 4000, width: 640, height: 360, poster: null })),
+  imageUploadSize: vi.fn(async () => ({ width: 800, height: 600 })),
+}));
+
+type Outbox = typeof import('./index');
+let outbox: Outbox;
+let api: { createMessage: ReturnType<typeof vi.fn> };
+let uploads: { uploadFile: ReturnType<typeof vi.fn> };
+let platform: { setSendsPending: ReturnType<typeof vi.fn> };
+let kv: { values: Map<string, unknown>; set: ReturnType<typeof vi.fn> };
+let video: typeof import('../video');
+let session: typeof import('../../foundation/session');
+let toasts: typeof import('../../foundation/toast');
+
+const ADA = 'ada@brindlemoor.test';
+const BEA = 'bea@brindlemoor.test';
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
+
+function sentMessage(id: number): Message {
+  return { id, type: 'text', content: `sent ${id}`, reactions: [], user: { id: 1 } } as unknown as Message;
+}
+
+const photo = (name: string) => new File(['jpeg'], name, { type: 'image/jpeg' });
+const bodies = () => api.createMessage.mock.calls.map((call) => call[1] as Record<string, unknown>);
+
+async function loadOutbox(storedFor: Record<string, unknown[]> = {}, signedInAs: string | null = ADA) {
+  vi.resetModules();
+  localStorage.clear();
+  if (signedInAs) {
+    localStorage.setItem('tv.token', 'token-1');
+    localStorage.setItem('tv.email', signedInAs);
+  }
+  kv = (await import('../../foundation/kv-store')).kvStore as unknown as typeof kv;
+  kv.values.clear();
+  for (const [email, items] of Object.entries(storedFor)) kv.values.set(`outbox:${email}`, items);
+  api = (await import('../api')) as unknown as typeof api;
+  uploads = (await import('../../foundation/uploads')) as unknown as typeof uploads;
+  platform = (await import('../../foundation/platform')) as unknown as typeof platform;
+  video = await import('../video');
+  session = await import('../../foundation/session');
+  toasts = await import('../../foundation/toast');
+  outbox = await import('./index');
+  // Lets the start-up restore read the store.
+  await act(async () => {});
+}
+
+/** The current list, read through the hook's own store. */
+function items() {
+  let list: ReturnType<Outbox['useAllOutbox']> = [];
+  function Probe() {
+    list = outbox.useAllOutbox();
+    return null;
+  }
+  render(<Probe />).unmount();
+  return list;
+}
+
+
+beforeEach(() => {
+  installDialogMethods();
+  vi.clearAllMocks();
+  let urls = 0;
+  vi.stubGlobal('URL', Object.assign(URL, { createObjectURL: vi.fn(() => `blob:preview-${++urls}`), revokeObjectURL: vi.fn() }));
+});
+
+afterEach(() => {
+  // Stops the copy of this test, so no write of its is still pending in the next.
+  session.sessionStore.clear();
+  vi.useRealTimers();
+});
+
+describe('enqueueFiles', () => {
+  it('queues pictures and supported videos and says why other videos are refused', async () => {
+    await loadOutbox();
+    uploads.uploadFile.mockReturnValue(new Promise(() => {}));
+    const big = new File(['x'], 'long.mp4', { type: 'video/mp4' });
+    Object.defineProperty(big, 'size', { value: 120 * 1024 * 1024 });
+    const reply = { id: 77, type: 'text', content: 'quoted', user: null, media_url: null, thumbnail_url: null, duration_ms: null, is_deleted: false };
+    const cases = [
+      { files: [photo('a.jpg'), photo('b.jpg'), photo('c.jpg')], queued: 3, toast: undefined },
+      { files: [big], queued: 0, toast: 'long.mp4 is over 100 MB — trim or compress it first.' },
+      { files: [new File(['%PDF'], 'notes.pdf', { type: 'application/pdf' })], queued: 0, toast: undefined },
+      { files: [new File(['RIFF'], 'clip.avi', { type: 'video/x-msvideo' })], queued: 0, toast: 'clip.avi: videos need to be MP4 or MOV (H.264).' },
+      { files: [new File(['mov'], 'clip.MOV')], queued: 1, toast: undefined },
+    ];
+    for (const { files, queued, toast } of cases) {
+      const before = toasts.getToasts().length;
+      expect(outbox.enqueueFiles(1, files, 'Look at these', reply)).toBe(queued);
+      expect(toasts.getToasts().slice(before).map((t) => t.message)).toEqual(toast ? [toast] : []);
+    }
+    const [first, second, third, mov] = items();
+    expect(first).toMatchObject({ kind: 'image', caption: 'Look at these', replyTo: { id: 77 } });
+    expect([second!.caption, second!.replyTo, third!.caption]).toEqual([undefined, undefined, undefined]);
+    expect(mov).toMatchObject({ kind: 'video', caption: 'Look at these', status: 'queued' });
+  });
+
+  it('sends the photos of a batch one after another, each after the previous is posted', async () => {
+    await loadOutbox();
+    const done = [deferred<Message>(), deferred<Message>(), deferred<Message>()];
+    uploads.uploadFile.mockImplementation(async (file: File) => `uploads/${file.name}`);
+    let posted = 0;
+    api.createMessage.mockImplementation(() => done[posted++]!.promise);
+    outbox.enqueueFiles(1, [photo('a.jpg'), photo('b.jpg'), photo('c.jpg')], 'Caption');
+    for (let index = 0; index < 3; index++) {
+      await waitFor(() => expect(api.createMessage).toHaveBeenCalledTimes(index + 1));
+      expect(uploads.uploadFile).toHaveBeenCalledTimes(index + 1);
+      done[index]!.resolve(sentMessage(100 + index));
+    }
+    await waitFor(() => expect(items()).toEqual([]));
+    expect(bodies()).toEqual([
+      { type: 'image', content: 'Caption', media: { url: 'uploads/a.jpg', width: 800, height: 600 }, reply_to_id: undefined },
+      { type: 'image', content: undefined, media: { url: 'uploads/b.jpg', width: 800, height: 600 }, reply_to_id: undefined },
+      { type: 'image', content: undefined, media: { url: 'uploads/c.jpg', width: 800, height: 600 }, reply_to_id: undefined },
+    ]);
+  });
+
+  it('lets a text overtake a video of the same group that is still uploading', async () => {
+    await loadOutbox();
+    const upload = deferred<string>();
+    uploads.uploadFile.mockReturnValue(upload.promise);
+    api.createMessage.mockImplementation(async () => sentMessage(1));
+    outbox.enqueueFiles(1, [new File(['mp4'], 'clip.mp4', { type: 'video/mp4' })]);
+    await waitFor(() => expect(uploads.uploadFile).toHaveBeenCalled());
+    outbox.sendText(1, 'quick note');
+    upload.resolve('uploads/clip.mp4');
+    await waitFor(() => expect(api.createMessage).toHaveBeenCalledTimes(2));
+    expect(bodies().map((body) => body.type)).toEqual(['text', 'video']);
+    expect(bodies()[1]).toMatchObject({ media: { url: 'uploads/clip.mp4', duration_ms: 4000, width: 640, height: 360 } });
+  });
+
+  it('posts nothing for a photo removed while it uploads, and goes on with the next', async () => {
+    await loadOutbox();
+    const first = deferred<string>();
+    uploads.uploadFile.mockReturnValueOnce(first.promise).mockResolvedValueOnce('uploads/b.jpg');
+    api.createMessage.mockResolvedValue(sentMessage(5));
+    outbox.enqueueFiles(1, [photo('a.jpg'), photo('b.jpg')]);
+    await waitFor(() => expect(uploads.uploadFile).toHaveBeenCalledTimes(1));
+    outbox.remove(items()[0]!.id);
+    expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:preview-1');
+    first.resolve('uploads/a.jpg');
+    await waitFor(() => expect(api.createMessage).toHaveBeenCalledTimes(1));
+    expect(bodies()[0]).toMatchObject({ media: { url: 'uploads/b.jpg' } });
+  });
+
+  it('drops a video that other devices cannot play with a toast, and keeps one that fails to probe', async () => {
+    await loadOutbox();
+    vi.mocked(video.checkVideoCodecs).mockRejectedValueOnce(new video.VideoFormatError('video:hvc1'));
+    vi.mocked(video.probeVideo).mockRejectedValueOnce(new Error("This video can't be played here. Send an MP4 or MOV (H.264)."));
+    outbox.enqueueFiles(2, [new File(['a'], 'hevc.mov', { type: 'video/quicktime' }), new File(['b'], 'odd.mp4', { type: 'video/mp4' })]);
+    await waitFor(() => expect(items()).toHaveLength(1));
+    await waitFor(() => expect(items()[0]!.status).toBe('error'));
+    expect(items()[0]).toMatchObject({ error: "This video can't be played here. Send an MP4 or MOV (H.264)." });
+    expect(toasts.getToasts().map((t) => t.message)).toContain(
+      "hevc.mov: This video uses a format other devices can't play — export it as H.264 MP4.",
+    );
+    expect(api.createMessage).not.toHaveBeenCalled();
+  });
+});
+
+describe('busy state and the quit question', () => {
+  it('tells the shell each time the outbox turns busy or idle', async () => {
+    await loadOutbox();
+    api.createMessage.mockRejectedValueOnce(new Error('Network error. Check your connection.')).mockResolvedValue(sentMessage(9));
+    outbox.sendText(1, 'one');
+    await waitFor(() => expect(items()[0]?.status).toBe('error'));
+    outbox.retry(items()[0]!.id);
+    await waitFor(() => expect(items()).toEqual([]));
+    outbox.sendText(1, 'two');
+    outbox.sendText(1, 'three');
+    await waitFor(() => expect(items()).toEqual([]));
+    expect(platform.setSendsPending.mock.calls.map((call) => call[0])).toEqual([true, false, true, false, true, false]);
+  });
+
+  it('lets the program quit at once when only failed items are left', async () => {
+    await loadOutbox();
+    api.createMessage.mockRejectedValue(new Error('Refused'));
+    outbox.sendText(1, 'one');
+    await waitFor(() => expect(items()[0]?.status).toBe('error'));
+    expect(outbox.outboxBusy()).toBe(false);
+    expect(platform.setSendsPending).toHaveBeenLastCalledWith(false);
+    await expect(outbox.confirmPendingSends('quit')).resolves.toBe(true);
+  });
+
+  it('answers the older of two requests no and asks the member about the newer', async () => {
+    await loadOutbox();
+    const sending = deferred<Message>();
+    api.createMessage.mockReturnValue(sending.promise);
+    render(<outbox.QuitGuardDialog />);
+    outbox.sendText(1, 'still going');
+    let first: Promise<boolean>;
+    act(() => {
+      first = outbox.confirmPendingSends('update');
+    });
+    expect(await screen.findByRole('button', { name: 'Restart anyway' })).toBeTruthy();
+    let second: Promise<boolean>;
+    act(() => {
+      second = outbox.confirmPendingSends('quit');
+    });
+    await expect(first!).resolves.toBe(false);
+    expect(screen.getByText("Quitting now will stop them, and they won't be sent. (Choosing Quit again also quits.)")).toBeTruthy();
+    // The message goes out while the dialog is open: the dialog waits for the member.
+    sending.resolve(sentMessage(3));
+    await waitFor(() => expect(outbox.outboxBusy()).toBe(false));
+    await expect(outbox.confirmPendingSends('quit')).resolves.toBe(true);
+    expect(screen.getByText('Messages are still sending')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Quit anyway' }));
+    await expect(second!).resolves.toBe(true);
+    await waitFor(() => expect(screen.queryByText('Messages are still sending')).toBeNull());
+  });
+
+  it('refuses to send while frozen for an update and leaves a failed item as it is', async () => {
+    await loadOutbox();
+    api.createMessage.mockRejectedValueOnce(new Error('Refused'));
+    outbox.sendText(1, 'one');
+    await waitFor(() => expect(items()[0]?.status).toBe('error'));
+    outbox.freeze(true);
+    const id = items()[0]!.id;
+    expect(() => outbox.retry(id)).toThrow(outbox.SendsPausedError);
+    expect(() => outbox.sendText(1, 'two')).toThrow('Brindlemoor is restarting to update — your message is saved as a draft.');
+    expect(() => outbox.enqueueFiles(1, [photo('a.jpg')])).toThrow(outbox.SendsPausedError);
+    expect(items()).toMatchObject([{ id, status: 'error' }]);
+    outbox.freeze(false);
+  });
+});
+
+describe('the stored outbox', () => {
+  const voiceNote = (id: string) => ({ id, groupId: 4, kind: 'audio', file: new Blob(['ogg'], { type: 'audio/ogg' }), durationMs: 3200, waveform: [1, 50, 9], status: 'queued' });
+
+  it('brings back what was waiting as not sent, with a preview, and sends nothing before Retry', async () => {
+    await loadOutbox({ [ADA]: [voiceNote('v1'), { id: 't1', groupId: 4, kind: 'text', content: 'hello', status: 'sending' }, { junk: true }] });
+    expect(items()).toMatchObject([
+      { id: 'v1', kind: 'audio', status: 'error', error: 'Not sent — Brindlemoor closed before it went. Retry to send it.', previewUrl: 'blob:preview-1', durationMs: 3200 },
+      { id: 't1', kind: 'text', status: 'error', content: 'hello' },
+    ]);
+    expect(api.createMessage).not.toHaveBeenCalled();
+    expect(uploads.uploadFile).not.toHaveBeenCalled();
+    uploads.uploadFile.mockResolvedValue('uploads/v1.ogg');
+    api.createMessage.mockResolvedValue(sentMessage(8));
+    outbox.retry('v1');
+    await waitFor(() => expect(api.createMessage).toHaveBeenCalledTimes(1));
+    expect(bodies()[0]).toEqual({ type: 'audio', media: { url: 'uploads/v1.ogg', duration_ms: 3200, waveform: [1, 50, 9] }, reply_to_id: undefined });
+  });
+
+  it('writes the list 300 ms after the last change, reduced to what a restart needs', async () => {
+    await loadOutbox();
+    vi.useFakeTimers();
+    api.createMessage.mockReturnValue(new Promise(() => {}));
+    uploads.uploadFile.mockReturnValue(new Promise(() => {}));
+    outbox.sendText(1, 'first');
+    await vi.advanceTimersByTimeAsync(200);
+    outbox.enqueueFiles(1, [photo('a.jpg')], 'cap');
+    await vi.advanceTimersByTimeAsync(299);
+    expect(kv.set).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(kv.set).toHaveBeenCalledTimes(1);
+    const stored = kv.values.get(`outbox:${ADA}`) as Record<string, unknown>[];
+    expect(stored.map((item) => Object.keys(item).sort())).toEqual([
+      ['content', 'groupId', 'id', 'kind', 'replyTo', 'status'],
+      ['caption', 'file', 'groupId', 'id', 'kind', 'replyTo', 'status'],
+    ]);
+  });
+
+  it('keeps the stored outbox when the session expires, and removes it on "Log out"', async () => {
+    await loadOutbox();
+    api.createMessage.mockReturnValue(new Promise(() => {}));
+    outbox.sendText(1, 'written just before the session ran out');
+    // The service's 401 clears the session before the debounced write happened.
+    session.sessionStore.clear();
+    expect(items()).toEqual([]);
+    await act(async () => {});
+    expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ kind: 'text', content: 'written just before the session ran out' }]);
+    // Signing in again brings it back as not sent.
+    session.sessionStore.signIn('token-2', ADA);
+    await waitFor(() => expect(items()).toMatchObject([{ status: 'error', content: 'written just before the session ran out' }]));
+    // "Log out": the account's outbox leaves this computer.
+    await outbox.discardOutbox(ADA);
+    session.sessionStore.clear();
+    await act(async () => {});
+    expect(kv.values.has(`outbox:${ADA}`)).toBe(false);
+    session.sessionStore.signIn('token-3', ADA);
+    await act(async () => {});
+    expect(items()).toEqual([]);
+  });
+
+  it('shows another member only that member’s stored items, and ignores answers for the account that left', async () => {
+    await loadOutbox({ [BEA]: [{ id: 'b1', groupId: 2, kind: 'text', content: 'from Bea', status: 'queued' }] });
+    const late = deferred<Message>();
+    api.createMessage.mockReturnValue(late.promise);
+    outbox.sendText(1, 'from Ada');
+    session.sessionStore.signIn('token-bea', BEA);
+    await waitFor(() => expect(items()).toMatchObject([{ id: 'b1', content: 'from Bea' }]));
+    late.resolve(sentMessage(1));
+    await act(async () => {});
+    expect(items().map((item) => item.id)).toEqual(['b1']);
+    expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ content: 'from Ada' }]);
+  });
+});

@@ -1,0 +1,145 @@
+// The outbox of each account, kept in the key-value store under its address,
+// so that what was still waiting when the program closed comes back after a
+// restart, marked as not sent, and is sent again only when the member says so.
+import { kvStore } from '../../foundation/kv-store';
+import type { ReplyTo } from '../../foundation/schemas';
+import { outboxGeneration } from './generation';
+import { getOutbox, setOutbox, subscribeOutbox } from './store';
+import type { OutboxItem, OutboxKind } from './types';
+
+export const OUTBOX_PREFIX = 'outbox:';
+export const PERSIST_DEBOUNCE_MS = 300;
+export const NOT_SENT_TEXT = 'Not sent — Brindlemoor closed before it went. Retry to send it.';
+
+export function outboxKey(email: string): string {
+  return OUTBOX_PREFIX + email.toLowerCase();
+}
+
+// The signed-in address (lower case) or null.
+let signedIn: string | null = null;
+// The address whose stored list has been read into the list.
+let readFor: string | null = null;
+// Set while the list is reset or restored: those changes are not written.
+let quiet = false;
+// The address being logged out: nothing more is written for it.
+let discarding: string | null = null;
+let timer: ReturnType<typeof setTimeout> | null = null;
+
+type StoredItem = Pick<OutboxItem, 'id' | 'groupId' | 'kind' | 'status' | 'replyTo'> &
+  Partial<Pick<OutboxItem, 'content' | 'file' | 'caption' | 'durationMs' | 'waveform'>>;
+
+/** Only what a restart needs; the preview address, progress and error are made again. */
+function reduce(item: OutboxItem): StoredItem {
+  const { id, groupId, kind, status, replyTo } = item;
+  if (kind === 'text') return { id, groupId, kind, content: item.content, status, replyTo };
+  if (kind === 'audio') {
+    return { id, groupId, kind, file: item.file, durationMs: item.durationMs, waveform: item.waveform, status, replyTo };
+  }
+  return { id, groupId, kind, file: item.file, caption: item.caption, status, replyTo };
+}
+
+const KINDS: readonly OutboxKind[] = ['text', 'image', 'video', 'audio'];
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** A stored item brought back as failed; null for anything that is not a whole item. */
+function revive(value: unknown): OutboxItem | null {
+  if (!isRecord(value) || typeof value.id !== 'string' || typeof value.groupId !== 'number') return null;
+  const kind = value.kind as OutboxKind;
+  if (!KINDS.includes(kind)) return null;
+  const base = {
+    id: value.id,
+    groupId: value.groupId,
+    kind,
+    status: 'error' as const,
+    error: NOT_SENT_TEXT,
+    ...(isRecord(value.replyTo) ? { replyTo: value.replyTo as ReplyTo } : {}),
+  };
+  if (kind === 'text') return typeof value.content === 'string' ? { ...base, content: value.content } : null;
+  if (!(value.file instanceof Blob)) return null;
+  const media = { ...base, file: value.file, previewUrl: URL.createObjectURL(value.file), progress: null };
+  if (kind === 'audio') {
+    return {
+      ...media,
+      durationMs: typeof value.durationMs === 'number' ? value.durationMs : 0,
+      waveform: Array.isArray(value.waveform) ? (value.waveform as number[]) : [],
+    };
+  }
+  return typeof value.caption === 'string' ? { ...media, caption: value.caption } : media;
+}
+
+function write(email: string, items: readonly OutboxItem[]): void {
+  if (items.length === 0) void kvStore.del(outboxKey(email));
+  else void kvStore.set(outboxKey(email), items.map(reduce));
+}
+
+function cancelTimer(): void {
+  if (timer !== null) clearTimeout(timer);
+  timer = null;
+}
+
+/** Writes the list 300 ms after the last change, if the same account is still signed in then. */
+export function persistOutbox(): void {
+  const email = signedIn;
+  if (email === null || quiet || readFor !== email || discarding === email) return;
+  cancelTimer();
+  timer = setTimeout(() => {
+    timer = null;
+    if (signedIn === email && discarding !== email) write(email, getOutbox());
+  }, PERSIST_DEBOUNCE_MS);
+}
+
+subscribeOutbox(persistOutbox);
+
+/** Changes the list without writing it. */
+export function quietly(change: () => void): void {
+  quiet = true;
+  try {
+    change();
+  } finally {
+    quiet = false;
+  }
+}
+
+/**
+ * The account is changing. The list as it stands is written for the account
+ * that leaves at once, unless it is being logged out or its stored list was
+ * never read (writing then would lose what is stored): a session that merely
+ * expired keeps its unsent messages for the next sign-in.
+ */
+export function switchAccount(next: string | null): void {
+  const previous = signedIn;
+  cancelTimer();
+  if (previous !== null && readFor === previous && discarding !== previous) write(previous, getOutbox());
+  signedIn = next;
+  readFor = null;
+  if (next !== null) discarding = null;
+}
+
+export async function restoreOutbox(email: string): Promise<void> {
+  const generation = outboxGeneration();
+  const stored = await kvStore.get(outboxKey(email));
+  if (signedIn !== email || outboxGeneration() !== generation) return;
+  readFor = email;
+  const present = new Set(getOutbox().map((item) => item.id));
+  const restored = (Array.isArray(stored) ? stored : [])
+    .map(revive)
+    .filter((item): item is OutboxItem => item !== null && !present.has(item.id));
+  if (restored.length > 0) quietly(() => setOutbox([...restored, ...getOutbox()]));
+  persistOutbox();
+}
+
+/**
+ * "Log out": the account's unsent messages leave this computer with it. Call
+ * it with the address being logged out, before or after the session is
+ * cleared; a sign-out that the service forced (an expired session) keeps them.
+ */
+export async function discardOutbox(email: string | null): Promise<void> {
+  if (!email) return;
+  const key = email.toLowerCase();
+  discarding = key;
+  if (signedIn === key) cancelTimer();
+  await kvStore.del(outboxKey(key));
+}

@@ -1,0 +1,32 @@
+// What the outbox holds: one outgoing chat message on its way to the service.
+import type { ReplyTo } from '../../foundation/schemas';
+
+/** "queued": media waiting for its group's worker; "sending": the message request is out; "error": waits for the member. */
+export type OutboxStatus = 'queued' | 'uploading' | 'sending' | 'error';
+export type OutboxKind = 'text' | 'image' | 'video' | 'audio';
+
+export interface OutboxItem {
+  id: string;
+  groupId: number;
+  kind: OutboxKind;
+  status: OutboxStatus;
+  /** The member-facing failure while the status is "error". */
+  error?: string;
+  /** The quoted message as it was when the reply was written. */
+  replyTo?: ReplyTo;
+  /** Text items: the text with its mention markup. */
+  content?: string;
+  /** Media items: the picked or recorded file. */
+  file?: Blob;
+  /** Media items: an object address of the file for the bubble, revoked when the item leaves. */
+  previewUrl?: string;
+  /** Media items: the uploaded fraction, or null while nothing has been reported. */
+  progress?: number | null;
+  /** Pictures and videos: the text sent with the first file of a batch. */
+  caption?: string;
+  durationMs?: number;
+  waveform?: number[];
+}
+
+/** What a quit confirmation is asked for. */
+export type QuitReason = 'quit' | 'update';

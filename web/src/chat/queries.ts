@@ -1,0 +1,134 @@
+// The chat's queries: the group lists, one group, a group's message pages and
+// the per-group notification level.
+import {
+  useInfiniteQuery,
+  useMutation,
+  useQuery,
+  type InfiniteData,
+  type QueryKey,
+} from '@tanstack/react-query';
+import { ApiError, errorMessage } from '../foundation/api-error';
+import { queryClient } from '../foundation/query-client';
+import type { ChatGroup, MessageSlice, NotificationLevel } from '../foundation/schemas';
+import { toast } from '../foundation/toast';
+import { fetchChatGroup, fetchChatGroups, fetchMessages, MESSAGE_PAGE_LIMIT, updateNotificationLevel, type MessageCursor } from './api';
+import { updateGroupInLists } from './cache-editors';
+import { groupKey, groupsKey, messagesKey } from './keys';
+
+export const GROUPS_STALE_MS = 15_000;
+export const GROUPS_POLL_MS = 45_000;
+export const GROUP_STALE_MS = 60_000;
+
+export interface NotificationLevelRow {
+  value: NotificationLevel;
+  label: string;
+  hint: string;
+}
+
+/** The choices offered wherever a group's notification level is picked. */
+export const NOTIFICATION_LEVELS: readonly NotificationLevelRow[] = [
+  { value: 'all', label: 'All messages', hint: 'Mentions and the daily chat digest' },
+  { value: 'mentions', label: 'Mentions only', hint: 'Only when someone @mentions you' },
+  { value: 'none', label: 'Off', hint: 'No notifications from this group' },
+];
+
+/** All items of all pages, in page order. */
+export function flattenPages<T>(data: InfiniteData<{ data: T[] }, unknown> | undefined): T[] {
+  return data ? data.pages.flatMap((page) => page.data) : [];
+}
+
+export function useChatGroups(search = '') {
+  return useInfiniteQuery({
+    queryKey: groupsKey(search),
+    initialPageParam: 1,
+    queryFn: ({ pageParam }) => fetchChatGroups(pageParam, search),
+    getNextPageParam: (last) => (last.current_page < last.last_page ? last.current_page + 1 : undefined),
+    staleTime: GROUPS_STALE_MS,
+    // Polled only while the page is visible (the library's default for intervals).
+    refetchInterval: GROUPS_POLL_MS,
+  });
+}
+
+/** Unread messages over the loaded groups of the unfiltered list; keeps that list polled. */
+export function useTotalChatUnread(): number {
+  const { data } = useChatGroups('');
+  return flattenPages(data).reduce((sum, group) => sum + (group.unread_count ?? 0), 0);
+}
+
+export function useChatGroup(groupId: number, enabled: boolean) {
+  return useQuery({
+    queryKey: groupKey(groupId),
+    queryFn: () => fetchChatGroup(groupId),
+    staleTime: GROUP_STALE_MS,
+    enabled,
+  });
+}
+
+/** One page of messages; a target that no longer exists gives the newest page, marked. */
+export async function fetchMessagesPage(
+  groupId: number,
+  cursor: MessageCursor,
+  signal?: AbortSignal,
+): Promise<MessageSlice> {
+  try {
+    return await fetchMessages(groupId, cursor, MESSAGE_PAGE_LIMIT, signal);
+  } catch (error) {
+    if (cursor.around === undefined || !(error instanceof ApiError) || error.status !== 404) throw error;
+    const latest = await fetchMessages(groupId, {}, MESSAGE_PAGE_LIMIT, signal);
+    return { ...latest, missingTarget: true };
+  }
+}
+
+export function useMessages(groupId: number | null | undefined, targetMessageId?: number | null) {
+  const id = groupId ?? 0;
+  return useInfiniteQuery({
+    queryKey: messagesKey(id),
+    enabled: id !== 0,
+    initialPageParam: (targetMessageId != null ? { around: targetMessageId } : {}) as MessageCursor,
+    queryFn: ({ pageParam, signal }) => fetchMessagesPage(id, pageParam, signal),
+    getPreviousPageParam: (first): MessageCursor | undefined => {
+      const oldest = first.messages[0];
+      return first.hasMoreBefore && oldest ? { before: oldest.id } : undefined;
+    },
+    getNextPageParam: (last): MessageCursor | undefined => {
+      const newest = last.messages.at(-1);
+      return last.hasMoreAfter && newest ? { after: newest.id } : undefined;
+    },
+    // New messages arrive through the live edge, paging and the jump to the newest, never a refetch.
+    staleTime: Infinity,
+    refetchOnWindowFocus: false,
+  });
+}
+
+export interface SetNotificationLevelVariables {
+  groupId: number;
+  level: NotificationLevel;
+  previous: NotificationLevel;
+}
+
+const LEVEL_SET: Record<NotificationLevel, string> = {
+  all: 'Notifications on',
+  mentions: 'Notifying for mentions only',
+  none: 'Notifications off',
+};
+
+function writeLevel(groupId: number, level: NotificationLevel): void {
+  updateGroupInLists(groupId, (group) => ({ ...group, notification_level: level }));
+  const key: QueryKey = groupKey(groupId);
+  const group = queryClient.getQueryData<ChatGroup>(key);
+  if (group) queryClient.setQueryData<ChatGroup>(key, { ...group, notification_level: level });
+}
+
+export function useSetNotificationLevel() {
+  return useMutation({
+    mutationFn: ({ groupId, level }: SetNotificationLevelVariables) => updateNotificationLevel(groupId, level),
+    onMutate: ({ groupId, level }) => writeLevel(groupId, level),
+    onSuccess: (_answer, { level }) => {
+      toast.success(LEVEL_SET[level]);
+    },
+    onError: (error, { groupId, previous }) => {
+      writeLevel(groupId, previous);
+      toast.error(errorMessage(error, 'Could not change notifications for this group.'));
+    },
+  });
+}

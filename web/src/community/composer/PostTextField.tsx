@@ -1,0 +1,127 @@
+// The text field of the post dialogs: mentions with their picker, Ctrl+Enter to
+// send, and pasted pictures handed to the dialog as photos.
+import { useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import type { MentionRef } from '../../foundation/mentions';
+import { pickHighlightedMention } from '../../foundation/mention-pick';
+import type { Mentionable } from '../../foundation/schemas';
+import { TextArea } from '../../foundation/ui/form';
+import { MentionPicker } from '../../foundation/ui/MentionPicker';
+import { POSTS_MENTION_SOURCE } from '../post-keys';
+import { fetchMentionableUsers } from '../posts-api';
+import { insertMention, postMentionQuery } from './post-mentions';
+
+export const POST_TEXT_LIMIT = 5_000;
+
+export interface PostTextFieldProps {
+  value: string;
+  mentions: readonly MentionRef[];
+  onChange: (text: string, mentions: MentionRef[]) => void;
+  onSubmit: () => void;
+  onPasteImages: (files: File[]) => void;
+  readOnly?: boolean;
+  placeholder?: string;
+}
+
+const mentionSource = (query: string) => fetchMentionableUsers(query);
+
+export function PostTextField({ value, mentions, onChange, onSubmit, onPasteImages, readOnly, placeholder }: PostTextFieldProps) {
+  const field = useRef<HTMLTextAreaElement>(null);
+  const [query, setQuery] = useState<string | null>(null);
+  const [active, setActive] = useState(0);
+
+  const readQuery = () => {
+    const element = field.current;
+    if (!element) return;
+    const next = postMentionQuery(element.value.slice(0, element.selectionStart ?? element.value.length));
+    setQuery(next);
+    if (next !== null) setActive(0);
+  };
+
+  const pick = (member: Mentionable) => {
+    const element = field.current;
+    if (!element || query === null) return;
+    const label = member.name || `Member ${member.id}`;
+    const inserted = insertMention(element.value, element.selectionStart ?? element.value.length, query, label);
+    const known = mentions.some((mention) => mention.id === member.id);
+    onChange(inserted.text, known ? [...mentions] : [...mentions, { id: member.id, name: member.name ?? null }]);
+    setQuery(null);
+    requestAnimationFrame(() => {
+      element.focus();
+      element.setSelectionRange(inserted.caret, inserted.caret);
+    });
+  };
+
+  const onKeyDown = async (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (query !== null) {
+      if (event.key === 'ArrowDown') {
+        event.preventDefault();
+        setActive((index) => index + 1);
+        return;
+      }
+      if (event.key === 'ArrowUp') {
+        event.preventDefault();
+        setActive((index) => Math.max(0, index - 1));
+        return;
+      }
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        event.stopPropagation();
+        setQuery(null);
+        return;
+      }
+      if (event.key === 'Enter' || event.key === 'Tab') {
+        event.preventDefault();
+        const member = await pickHighlightedMention();
+        if (member) pick(member);
+        else setQuery(null);
+        return;
+      }
+    }
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !event.nativeEvent.isComposing) {
+      event.preventDefault();
+      setQuery(null);
+      onSubmit();
+    }
+  };
+
+  const onPaste = (event: ClipboardEvent<HTMLTextAreaElement>) => {
+    const images = [...event.clipboardData.files].filter((file) => file.type.startsWith('image/'));
+    if (images.length === 0) return;
+    event.preventDefault();
+    onPasteImages(images);
+  };
+
+  return (
+    <div className="post-text">
+      <TextArea
+        ref={field}
+        className="post-text-field"
+        aria-label="Post text"
+        data-autofocus
+        value={value}
+        maxLength={POST_TEXT_LIMIT}
+        placeholder={placeholder}
+        readOnly={readOnly}
+        onChange={(event) => {
+          onChange(event.target.value, [...mentions]);
+          readQuery();
+        }}
+        onKeyUp={readQuery}
+        onKeyDown={(event) => void onKeyDown(event)}
+        onPaste={onPaste}
+      />
+      {query !== null && (
+        <MentionPicker
+          query={query}
+          source={mentionSource}
+          sourceKey={POSTS_MENTION_SOURCE}
+          onPick={pick}
+          onDismiss={() => setQuery(null)}
+          active={active}
+          setActive={setActive}
+          placement="below"
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,96 @@
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import 'fake-indexeddb/auto';
+import { sessionStore } from '../../foundation/session';
+import { installDialogMethods } from '../../foundation/testing/dialog';
+import { getToasts } from '../../foundation/toast';
+import type { Post } from '../../foundation/schemas';
+import { renderInApp } from '../testing/render';
+import { postChanges } from './EditPostDialog';
+import { NewPostComposer } from './NewPostComposer';
+import { roomMessage } from './photo-drafts';
+import { postMentionQuery } from './post-mentions';
+
+const upload = vi.hoisted(() => vi.fn());
+vi.mock('../../foundation/uploads', () => ({ uploadFile: upload }));
+vi.mock('../posts-api', async (original) => ({
+  ...(await original<typeof import('../posts-api')>()),
+  fetchCategories: () => Promise.resolve([{ id: 3, name: 'Events' }]),
+  createPost: vi.fn(),
+}));
+
+installDialogMethods();
+beforeAll(() => {
+  URL.createObjectURL = (() => `blob:${Math.random()}`) as typeof URL.createObjectURL;
+  URL.revokeObjectURL = () => {};
+});
+beforeEach(() => sessionStore.signIn('token', `writer${Math.random()}@example.com`));
+afterEach(() => {
+  sessionStore.clear();
+  upload.mockReset();
+});
+
+const image = (name: string) => new File(['x'], name, { type: 'image/png' });
+
+describe('mention queries while writing a post', () => {
+  it.each([
+    ['@', ''],
+    ['hello @an', 'an'],
+    ['hi @Ann Lee', 'Ann Lee'],
+    ["@o'brien-smith", "o'brien-smith"],
+    ['mail a@b', null],
+    ['@one two three four', null],
+    ['word@', null],
+  ])('%j opens %j', (text, query) => {
+    expect(postMentionQuery(text)).toBe(query);
+  });
+});
+
+describe('room for photos', () => {
+  it.each([
+    [2, 'Only 2 more photos fit — a post holds 10.'],
+    [1, 'Only 1 more photo fits — a post holds 10.'],
+    [0, 'A post holds 10 photos.'],
+  ])('with room for %i', (room, text) => {
+    expect(roomMessage(room)).toBe(text);
+  });
+
+  it('8 photos and 5 more dropped adds 2 and says so; Post waits for the uploads', async () => {
+    const pending: Array<(path: string) => void> = [];
+    upload.mockImplementation(() => new Promise<string>((resolve) => pending.push(resolve)));
+    await renderInApp(<NewPostComposer open onClose={() => {}} />);
+    const body = document.querySelector('.post-composer-body')!;
+    await waitFor(() => expect(screen.getByRole('button', { name: /Add photos/ })).not.toHaveProperty('disabled', true), { timeout: 5000 });
+    fireEvent.drop(body, { dataTransfer: { files: Array.from({ length: 8 }, (_, i) => image(`${i}.png`)), types: ['Files'] } });
+    fireEvent.drop(body, { dataTransfer: { files: Array.from({ length: 5 }, (_, i) => image(`n${i}.png`)), types: ['Files'] } });
+    expect(document.querySelectorAll('.post-photo-tile')).toHaveLength(10);
+    expect(getToasts().at(-1)?.message).toBe('Only 2 more photos fit — a post holds 10.');
+    const post = screen.getByRole('button', { name: 'Post' });
+    expect(post).toHaveProperty('disabled', true);
+    await act(async () => pending.forEach((resolve, i) => resolve(`uploads/${i}.png`)));
+    expect(post).toHaveProperty('disabled', false);
+  });
+
+  it('a failed upload keeps Post disabled until retried', async () => {
+    upload.mockRejectedValueOnce(new Error('offline')).mockResolvedValueOnce('uploads/a.png');
+    await renderInApp(<NewPostComposer open onClose={() => {}} />);
+    await waitFor(() => expect(screen.getByRole('button', { name: /Add photos/ })).not.toHaveProperty('disabled', true), { timeout: 5000 });
+    fireEvent.drop(document.querySelector('.post-composer-body')!, { dataTransfer: { files: [image('a.png')], types: ['Files'] } });
+    const retry = await screen.findByRole('button', { name: 'Failed · retry' });
+    expect(screen.getByRole('button', { name: 'Post' })).toHaveProperty('disabled', true);
+    fireEvent.click(retry);
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Post' })).toHaveProperty('disabled', false));
+  });
+});
+
+describe('what an edit sends', () => {
+  const post = { id: 1, content: ' Hello ', post_category_id: 2, images: [] } as unknown as Post;
+  it.each([
+    ['nothing changed', 'Hello', 2, [], [], null],
+    ['only the topic', 'Hello', 3, [], [], { post_category_id: 3 }],
+    ['text and a removed image', 'Hi', 2, [7], [], { content: 'Hi', removed_images: [7] }],
+    ['a new photo', 'Hello', 2, [], ['u/1.png'], { images: ['u/1.png'] }],
+  ])('%s', (_name, content, category, removed, added, expected) => {
+    expect(postChanges(post, content, category, removed, added)).toEqual(expected);
+  });
+});
