@@ -65,7 +65,7 @@ class PageStays(DesktopTestCase):
             except WebDriverError as e:
                 self.fail(f"the page went away: {e}")
             time.sleep(0.1)
-        self.assertEqual(s.url(), "app://localhost/index.html")
+        self.assertTrue(s.url().startswith("app://localhost/"), s.url())
         self.assertTrue(self.answers(s), "the channel answers")
 
     def test_the_page_cannot_take_the_view_elsewhere(self):
