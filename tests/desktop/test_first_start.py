@@ -18,7 +18,9 @@ class FirstStart(DesktopTestCase):
     def test_page_comes_from_the_embedded_table_with_its_policy(self):
         s = self.session()
         s.wait_script(BOOTED, what="the page's own script")
-        self.assertEqual(s.url(), "app://localhost/index.html")
+        # The window opened on the page's file; the route table has since moved on to the start address.
+        self.assertEqual(s.execute("return performance.getEntriesByType('navigation')[0].name"),
+                         "app://localhost/index.html")
         # A same-origin fetch sees the headers the shell served the page with.
         headers = s.execute_async(
             "const done = arguments[arguments.length - 1];"

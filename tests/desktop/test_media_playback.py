@@ -1,9 +1,12 @@
 """What members send plays in the real program's web view: the local service's AAC voice
 note and H.264/AAC video reach "playing" and their time advances. Sound goes to
-GStreamer's fake audio sink, so no sound device is needed. Both ways of recording an AAC
-voice note work in this web view: its media recorder writes AAC in MP4, and its audio
-encoder turns samples into AAC frames."""
+GStreamer's fake audio sink, so no sound device is needed. Voice notes are recorded here
+through the web view's audio encoder (its media recorder's MP4 files do not play
+elsewhere), so that encoder must turn samples into AAC frames."""
+import base64
 import os
+import struct
+import subprocess
 import unittest
 
 # Before the program starts: every GStreamer pipeline of the web view picks the fake sink.
@@ -47,79 +50,58 @@ return {events, time: media.currentTime, duration: media.duration, error: media.
         width: media.videoWidth || 0, height: media.videoHeight || 0, paused: media.paused};
 """
 
-# Records two seconds of a tone through the web view's media recorder with the AAC type,
-# from a click (an audio context starts only after one), and decodes the result again.
-RECORD = r"""
-document.getElementById('record-check')?.remove();
-const button = document.createElement('button');
-button.id = 'record-check';
-button.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;width:120px;height:40px';
-document.body.append(button);
-window.__recorded = null;
-button.addEventListener('click', () => {
-  (async () => {
-    const context = new AudioContext();
-    await context.resume();
-    const tone = context.createOscillator();
-    const output = context.createMediaStreamDestination();
-    tone.connect(output);
-    tone.start();
-    const type = 'audio/mp4;codecs=mp4a.40.2';
-    const supported = MediaRecorder.isTypeSupported(type);
-    const recorder = new MediaRecorder(output.stream, {mimeType: type, audioBitsPerSecond: 64000});
-    const parts = [];
-    recorder.ondataavailable = (event) => { if (event.data.size > 0) parts.push(event.data); };
-    const stopped = new Promise((resolve) => { recorder.onstop = resolve; });
-    recorder.start(1000);
-    await new Promise((resolve) => setTimeout(resolve, 2000));
-    recorder.stop();
-    await stopped;
-    const bytes = new Uint8Array(await new Blob(parts).arrayBuffer());
-    const head = String.fromCharCode(...bytes.subarray(0, 4096));
-    const decoded = await context.decodeAudioData(bytes.buffer.slice(0));
-    context.close();
-    return {supported, type: recorder.mimeType, size: bytes.length, ftyp: head.slice(4, 8),
-            aac: head.includes('mp4a'), decodedMs: decoded.duration * 1000};
-  })().then((result) => { window.__recorded = result; }, (error) => { window.__recorded = {failed: String(error)}; });
-});
-return true;
-"""
-RECORDED = "return window.__recorded"
-
-# Encodes two seconds of a tone with the web view's own audio encoder as AAC.
+# Encodes two seconds of a tone with the web view's own audio encoder as AAC and writes it
+# into MP4 the way the recorder does (the same muxer library, frames timed by their place),
+# then decodes the file again. The muxer's script goes in front of this one.
+MUXER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "node_modules",
+                            "mp4-muxer", "build", "mp4-muxer.js")
 ENCODE = r"""
 const done = arguments[arguments.length - 1];
 (async () => {
-  const config = {codec: 'mp4a.40.2', sampleRate: 44100, numberOfChannels: 1, bitrate: 64000};
+  const rate = 44100;
+  const config = {codec: 'mp4a.40.2', sampleRate: rate, numberOfChannels: 1, bitrate: 64000};
   const supported = (await AudioEncoder.isConfigSupported(config)).supported;
-  const chunks = [];
+  const target = new Mp4Muxer.ArrayBufferTarget();
+  const muxer = new Mp4Muxer.Muxer({target, audio: {codec: 'aac', numberOfChannels: 1, sampleRate: rate},
+                                    fastStart: 'in-memory', firstTimestampBehavior: 'offset'});
+  const frameUs = 1024 * 1e6 / rate;
+  let frames = 0;
   let description = null;
   let failure = null;
+  const kinds = new Set();
   const encoder = new AudioEncoder({
     output: (chunk, metadata) => {
-      chunks.push(chunk.byteLength);
+      kinds.add(chunk.type);
       if (metadata && metadata.decoderConfig && metadata.decoderConfig.description) {
         description = metadata.decoderConfig.description.byteLength;
       }
+      const data = new Uint8Array(chunk.byteLength);
+      chunk.copyTo(data);
+      muxer.addAudioChunkRaw(data, chunk.type, frames * frameUs, frameUs, metadata);
+      frames += 1;
     },
     error: (error) => { failure = String(error); },
   });
   encoder.configure(config);
-  const frames = 4096;
-  for (let block = 0; block < 22; block++) {
-    const data = new Float32Array(frames);
-    for (let i = 0; i < frames; i++) data[i] = 0.3 * Math.sin((2 * Math.PI * 440 * (block * frames + i)) / 44100);
-    const audio = new AudioData({format: 'f32-planar', sampleRate: 44100, numberOfFrames: frames, numberOfChannels: 1,
-                                 timestamp: Math.round((block * frames * 1e6) / 44100), data});
+  const block = 4096;
+  for (let n = 0; n < 22; n++) {
+    const samples = new Float32Array(block);
+    for (let i = 0; i < block; i++) samples[i] = 0.3 * Math.sin((2 * Math.PI * 440 * (n * block + i)) / rate);
+    const audio = new AudioData({format: 'f32-planar', sampleRate: rate, numberOfFrames: block, numberOfChannels: 1,
+                                 timestamp: Math.round((n * block * 1e6) / rate), data: samples});
     encoder.encode(audio);
     audio.close();
   }
   await encoder.flush();
   encoder.close();
-  return {supported, chunks: chunks.length, bytes: chunks.reduce((a, b) => a + b, 0), description, failure};
+  muxer.finalize();
+  const bytes = new Uint8Array(target.buffer);
+  const decoded = await new OfflineAudioContext(1, 1, rate).decodeAudioData(bytes.buffer.slice(0));
+  let text = '';
+  for (const byte of bytes) text += String.fromCharCode(byte);
+  return {supported, frames, description, failure, kinds: [...kinds], decodedMs: decoded.duration * 1000, mp4: btoa(text)};
 })().then(done, (error) => done({failed: String(error)}));
 """
-
 
 class MediaPlayback(DesktopTestCase):
     @classmethod
@@ -162,24 +144,49 @@ class MediaPlayback(DesktopTestCase):
                 else:
                     self.assertAlmostEqual(later["duration"], 4.2, delta=0.1)
 
-    def test_both_ways_of_recording_aac_work_in_this_web_view(self):
+    def test_the_audio_encoder_writes_aac_in_this_web_view(self):
         s = self.page()
-        self.assertTrue(s.execute(RECORD))
-        self.click(s, "#record-check")
-        recorded = wait_for(lambda: s.execute(RECORDED), timeout=30, what="the recording")
-        self.assertNotIn("failed", recorded, recorded)
-        self.assertTrue(recorded["supported"])
-        self.assertEqual((recorded["ftyp"], recorded["aac"]), ("ftyp", True), recorded)
-        self.assertAlmostEqual(recorded["decodedMs"], 2000, delta=300)
+        # The recorder knows this web view by its engine and platform, and records through the encoder.
+        agent = s.execute("return navigator.userAgent")
+        self.assertRegex(agent, r"AppleWebKit/.*")
+        self.assertIn("Linux", agent)
+        self.assertNotRegex(agent, r"(Chrome|Chromium|Edg)/")
 
-        encoded = s.execute_async(ENCODE)
+        with open(MUXER_SCRIPT, encoding="utf-8") as source:
+            encoded = s.execute_async(source.read() + ENCODE)
         self.assertNotIn("failed", encoded, encoded)
         self.assertIsNone(encoded["failure"])
         self.assertTrue(encoded["supported"])
-        # 22 blocks of 4,096 samples are 88 AAC frames of 1,024.
-        self.assertEqual(encoded["chunks"], 88)
+        # 22 blocks of 4,096 samples are 88 AAC frames of 1,024, each a whole (key) frame.
+        self.assertEqual((encoded["frames"], encoded["kinds"]), (88, ["key"]))
         self.assertEqual(encoded["description"], 2, "the AAC decoder configuration comes with the first frame")
+        self.assertAlmostEqual(encoded["decodedMs"], 88 * 1024 / 44.1, delta=100)
 
+        mp4 = base64.b64decode(encoded["mp4"])
+        self.assertLess(mp4.find(b"moov"), mp4.find(b"mdat"), "the index comes before the sound")
+        # Each frame lasts its 1,024 samples: a player that follows the frames' times
+        # plays them one after the other, none stacked on another's instant.
+        stts = mp4.find(b"stts")
+        entries = struct.unpack(">I", mp4[stts + 8:stts + 12])[0]
+        runs = [struct.unpack(">II", mp4[stts + 12 + 8 * i:stts + 20 + 8 * i]) for i in range(entries)]
+        self.assertEqual({delta for _, delta in runs}, {1024}, runs)
+        self.assertEqual(sum(count for count, _ in runs), 88)
+
+        # GStreamer, as another player would, reads the whole file back.
+        path = os.path.join(self.home.root, "voice-note.m4a")
+        with open(path, "wb") as out:
+            out.write(mp4)
+        played = subprocess.run(
+            ["gst-launch-1.0", "-q", "filesrc", f"location={path}", "!", "qtdemux", "!", "aacparse", "!",
+             "avdec_aac", "!", "audioconvert", "!", "wavenc", "!", "filesink", f"location={path}.wav"],
+            capture_output=True, text=True, timeout=60)
+        self.assertEqual(played.returncode, 0, played.stderr)
+        with open(f"{path}.wav", "rb") as wav:
+            header = wav.read(44)
+        channels, rate = struct.unpack("<HI", header[22:28])
+        bits = struct.unpack("<H", header[34:36])[0]
+        data_bytes = struct.unpack("<I", header[40:44])[0]
+        self.assertAlmostEqual(data_bytes / (bits // 8 * channels * rate) * 1000, 88 * 1024 / 44.1, delta=100)
 
 if __name__ == "__main__":
     unittest.main()

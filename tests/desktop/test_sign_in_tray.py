@@ -16,7 +16,10 @@ import urllib.request
 from dbus_tray import Watcher, pump_until, session_bus, wait_for_item
 from harness import BOOTED, DesktopTestCase, PROGRAM, WebDriverError, wait_for
 
-SERVICE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "test-service")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+SERVICE_DIR = os.path.join(ROOT, "test-service")
+# Screenshots for a person to look at; not part of what is checked.
+SHOTS = os.path.join(ROOT, "build", "screenshots")
 # The program is built for the service on these loopback ports.
 SERVICE_PORT = 8787
 REALTIME_PORT = 8788
@@ -69,9 +72,21 @@ def call(method, path, body=None, token=None):
 class Service:
     """The local community service on the ports the program was built for."""
 
-    def __init__(self):
-        for port in (SERVICE_PORT, REALTIME_PORT):
-            wait_for(lambda: port_free(port), timeout=120, what=f"loopback port {port} to be free")
+    def __init__(self, timeout=180.0):
+        # Another test on this machine may hold the ports for a while: wait for them and try again.
+        deadline = time.monotonic() + timeout
+        while True:
+            for port in (SERVICE_PORT, REALTIME_PORT):
+                wait_for(lambda: port_free(port), timeout=max(deadline - time.monotonic(), 1),
+                         what=f"loopback port {port} to be free")
+            output = self._start()
+            if output is None:
+                return
+            if b"EADDRINUSE" not in output or time.monotonic() > deadline:
+                raise AssertionError(f"the test service did not start:\n{output.decode(errors='replace')}")
+
+    def _start(self):
+        """None once the service is ready, else what it printed before it ended."""
         self.process = subprocess.Popen(
             ["npm", "start", "--silent", "--", "--port", str(SERVICE_PORT), "--realtime-port", str(REALTIME_PORT)],
             cwd=SERVICE_DIR, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
@@ -80,10 +95,11 @@ class Service:
         while not READY.search(output):
             if time.monotonic() > deadline or self.process.poll() is not None:
                 self.stop()
-                raise AssertionError(f"the test service did not start:\n{output.decode(errors='replace')}")
+                return output or b"no output"
             ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
             if ready:
                 output += os.read(self.process.stdout.fileno(), 4096)
+        return None
 
     def stop(self):
         if self.process.poll() is None:
@@ -113,12 +129,18 @@ class SignInAndTray(DesktopTestCase):
         self.watcher.register_host()
 
     def wait_at(self, session, address, what=None):
+        seen = []
+
         def there():
             try:
-                return session.execute(ADDRESS) == address
+                seen.append(session.execute(ADDRESS))
             except WebDriverError:
                 return False  # between two documents
-        wait_for(there, timeout=20, what=what or f"the page at {address}")
+            return seen[-1] == address
+        try:
+            wait_for(there, timeout=20, what=what or f"the page at {address}")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; the page was at {seen[-1:] or 'no address'}") from None
 
     def signed_in_page(self):
         s = self.session()
@@ -147,6 +169,9 @@ class SignInAndTray(DesktopTestCase):
         item = wait_for_item(self.watcher)
         pump_until(lambda: item.tooltip_title() == f"Brindlemoor \u2014 {total} unread", timeout=20,
                    what=f"the tooltip to show {total} unread")
+        os.makedirs(SHOTS, exist_ok=True)
+        with open(os.path.join(SHOTS, "program-frame.png"), "wb") as shot:
+            shot.write(s.screenshot_png())
         menu = item.menu()
         shown = [f"{g['name']} ({g['unread_count']})" for g in unread][:8]
         pump_until(lambda: menu.entries()[2:2 + len(shown)] == shown, what="the groups in the menu")

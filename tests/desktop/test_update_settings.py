@@ -12,24 +12,19 @@ import json
 import os
 import platform
 import re
-import select
 import shutil
-import signal
-import socket
 import subprocess
+import tempfile
 import time
 import unittest
-import urllib.request
 
 import harness
 from harness import BOOTED, DesktopTestCase, PROGRAM, Session, WebDriverError, start_program, stop, wait_for
+from local_service import SERVICE, LocalService, api, token_for
 from test_system_services import Sodium, alive, cmdline, end, program_pid, windows_of
 
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 NEXT_BUILD_DIR = os.environ.get("BRINDLEMOOR_NEXT_BUILD_DIR", "")
-# The program is built for the service on these loopback ports.
-SERVICE = "http://127.0.0.1:8787/"
-SERVICE_PORTS = (8787, 8788)
 MEMBER = "member@brindlemoor.test"
 QUIET_GROUP = 5  # "Quiet corner": no messages of its own
 AUTOSTART_ENTRY = ("autostart", "app.brindlemoor.desktop.desktop")
@@ -59,72 +54,6 @@ keep();
 """
 ADDRESS = "return location.pathname"
 VERSION = "const v = document.querySelector('[data-version]'); return v ? v.textContent : null"
-
-
-def service_call(method, path, body=None, token=None):
-    request = urllib.request.Request(SERVICE + path, method=method,
-                                     data=json.dumps(body).encode() if body is not None else None)
-    request.add_header("Accept", "application/json")
-    if body is not None:
-        request.add_header("Content-Type", "application/json")
-    if token:
-        request.add_header("Authorization", f"Bearer {token}")
-    with urllib.request.urlopen(request, timeout=10) as answer:
-        text = answer.read()
-        return json.loads(text)["data"] if text else None
-
-
-def port_free(port):
-    with socket.socket() as s:
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        try:
-            s.bind(("127.0.0.1", port))
-            return True
-        except OSError:
-            return False
-
-
-class UpdateService:
-    """The local community service on the program's ports, serving updates from `folder`."""
-
-    def __init__(self, folder):
-        # Another run may hold the ports a while: wait for them, and start again if one wins the race.
-        for attempt in range(5):
-            for port in SERVICE_PORTS:
-                wait_for(lambda: port_free(port), timeout=120, what=f"loopback port {port} to be free")
-            output = self._start(folder)
-            if output is None:
-                return
-            if b"EADDRINUSE" not in output or attempt == 4:
-                raise AssertionError(f"the test service did not start:\n{output.decode(errors='replace')}")
-
-    def _start(self, folder):
-        """Starts the service; None once it is ready, else what it printed before it ended."""
-        self.process = subprocess.Popen(
-            ["npm", "start", "--silent", "--", "--port", str(SERVICE_PORTS[0]), "--realtime-port",
-             str(SERVICE_PORTS[1]), "--updates-dir", folder],
-            cwd=os.path.join(REPO, "test-service"), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-            start_new_session=True)
-        output = b""
-        deadline = time.monotonic() + 60
-        while b"ready at http://127.0.0.1:" not in output:
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                self.stop()
-                return output
-            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
-            if ready:
-                output += os.read(self.process.stdout.fileno(), 4096)
-        return None
-
-    def stop(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait(timeout=10)
-        self.process.stdout.close()
 
 
 def bump(version):
@@ -194,8 +123,8 @@ def build_next_version(folder):
 class SettingsCase(DesktopTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.updates = os.path.join(harness.tempfile.mkdtemp(prefix="bm-updates-"))
-        cls.service = UpdateService(cls.updates)
+        cls.updates = tempfile.mkdtemp(prefix="bm-updates-")
+        cls.service = LocalService("--updates-dir", cls.updates)
 
     @classmethod
     def tearDownClass(cls):
@@ -206,7 +135,7 @@ class SettingsCase(DesktopTestCase):
         super().setUp()
         for name in os.listdir(self.updates):
             os.remove(os.path.join(self.updates, name))
-        service_call("DELETE", "_dev/faults")
+        api("DELETE", "_dev/faults")
 
     def driven(self, binary=PROGRAM, env=None):
         """A WebDriver session on `binary` in the test's home, with more variables for it."""
@@ -231,9 +160,7 @@ class SettingsCase(DesktopTestCase):
 
     def sign_in(self, s, address):
         """Signs in the way the page keeps a session, then opens `address`."""
-        service_call("POST", "api/auth/send-magic-link", {"email": MEMBER})
-        code = service_call("GET", f"_dev/mailbox?email={MEMBER}")["code"]
-        token = service_call("POST", "api/auth/swap-code-for-token", {"email": MEMBER, "code": code})["token"]
+        token = token_for(MEMBER)
         s.execute("localStorage.setItem('tv.token', arguments[0]); localStorage.setItem('tv.email', arguments[1]);"
                   " location.replace(arguments[2]);", token, MEMBER, address)
         self.wait_at(s, address)
@@ -370,7 +297,7 @@ class UpdateFromTheBanner(SettingsCase):
         s, pid, token = self.signed_in_copy(f"/chat/{QUIET_GROUP}")
         self.wait_for_composer(s)
         # The service holds the message: it stays in the outbox, sending.
-        service_call("PUT", "_dev/faults", {"latency_ms": 20000,
+        api("PUT", "_dev/faults", {"latency_ms": 20000,
                                              "latency_path": f"api/chat-groups/{QUIET_GROUP}/messages"})
         self.send(s, "Held by the service")
         self.wait_for_offer(s)
@@ -380,7 +307,7 @@ class UpdateFromTheBanner(SettingsCase):
         self.click(s, "Cancel")
         wait_for(lambda: "The app restarts after installing." in (s.execute(BANNER) or ""),
                  what="the banner back at rest")
-        service_call("DELETE", "_dev/faults")  # the held request keeps its delay
+        api("DELETE", "_dev/faults")  # the held request keeps its delay
         with open(self.installed, "rb") as f:
             self.assertEqual(f.read(), self.old_build, "nothing installed after declining")
         self.assertTrue(alive(pid))
@@ -419,7 +346,7 @@ return true;
         self.assertTrue(typed)
 
     def arrived(self, token, text):
-        page = service_call("GET", f"api/chat-groups/{QUIET_GROUP}/messages?limit=20", token=token)
+        page = api("GET", f"api/chat-groups/{QUIET_GROUP}/messages?limit=20", token=token)
         return any(m.get("content") == text for m in page)
 
 

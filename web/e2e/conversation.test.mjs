@@ -79,3 +79,11 @@ it('Ctrl+F opens the in-chat search, not the page find; Enter walks to older mat
   assert.equal(await input.count(), 0);
   await page.close();
 });
+
+it('a target that no longer exists opens at the newest messages with the notice', async () => {
+  const all = await t.allMessages(BIG);
+  const page = await t.open(`group=${BIG}&message=99999999`);
+  await page.getByText("That message isn't available any more — it may have been deleted. Showing the latest instead.").waitFor();
+  await page.locator(`#message-${all[all.length - 1].id}`).waitFor();
+  await page.close();
+});

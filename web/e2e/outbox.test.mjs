@@ -3,9 +3,10 @@
 // only on Retry; a session the service ends keeps the stored outbox for the
 // next sign-in, and "Log out" in the settings takes it off the computer.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { ArrayBufferTarget, Muxer } from 'mp4-muxer';
 import { launch, watchViolations, WAIT_MS } from './browser.mjs';
 import { startServer } from './server.mjs';
 import { MEMBER_EMAIL, startService } from './service.mjs';
@@ -17,6 +18,7 @@ const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
 const QUIET_GROUP = 5;
 const NOT_SENT = 'Not sent — Brindlemoor closed before it went. Retry to send it.';
 const STORE_KEY = `outbox:${MEMBER_EMAIL}`;
+const SHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
 
 /** A noisy JPEG drawn in the page, large enough to take a while at a slowed upload speed. */
 function drawnJpeg(page) {
@@ -33,6 +35,16 @@ function drawnJpeg(page) {
     const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
     return Array.from(new Uint8Array(await blob.arrayBuffer()));
   });
+}
+
+/** An MP4 with one HEVC frame, as a phone that records in HEVC writes it. */
+function hevcClip() {
+  const muxer = new Muxer({ target: new ArrayBufferTarget(), video: { codec: 'hevc', width: 64, height: 48 }, fastStart: false });
+  muxer.addVideoChunkRaw(new Uint8Array(100), 'key', 0, 33_333, {
+    decoderConfig: { codec: 'hvc1.1.6.L93.B0', description: new Uint8Array(23) },
+  });
+  muxer.finalize();
+  return Buffer.from(muxer.target.buffer);
 }
 
 /** The outbox list the page stored for the account, read from its IndexedDB. */
@@ -176,6 +188,64 @@ describe('the outbox against the local service', () => {
     // The test page's policy admits the service's loopback address for requests, not pictures.
     const violations = await page.evaluate(() => window.__violations);
     assert.deepEqual(violations.filter((v) => !v.startsWith(`img-src ${service.root}storage/`)), []);
+    await page.close();
+  });
+
+  it('asks before quitting while a photo uploads, in both themes', async () => {
+    mkdirSync(SHOTS, { recursive: true });
+    for (const theme of ['light', 'dark']) {
+      const page = await signedIn(fixtures, `/outbox.html?group=${QUIET_GROUP}&theme=${theme}`);
+      await page.locator('.composer').first().waitFor();
+      const jpeg = await drawnJpeg(page);
+      await service.call('PUT', '_dev/faults', { body: { upload_bytes_per_second: 4_000 } });
+      await page.setInputFiles('input[type="file"]', { name: 'slow.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(jpeg) });
+      await page.getByText(/Uploading/).first().waitFor();
+
+      await page.evaluate(() => {
+        window.answers = [];
+        void window.fixture.confirm('quit').then((answer) => window.answers.push(answer));
+      });
+      const dialog = page.getByRole('dialog');
+      await dialog.getByText('Messages are still sending').waitFor();
+      await dialog.getByText("Quitting now will stop them, and they won't be sent. (Choosing Quit again also quits.)").waitFor();
+      await page.screenshot({ path: `${SHOTS}/outbox-quit-guard-${theme}.png` });
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.answers.length === 1);
+      await page.evaluate(() => void window.fixture.confirm('update').then((answer) => window.answers.push(answer)));
+      await dialog.getByRole('button', { name: 'Restart anyway' }).click();
+      await page.waitForFunction(() => window.answers.length === 2);
+      assert.deepEqual(await page.evaluate(() => window.answers), [false, true]);
+      await dialog.waitFor({ state: 'hidden' });
+      // Removing the photo leaves nothing stored for the next page.
+      await page.locator('.outbox-row').getByRole('button', { name: 'Cancel' }).click();
+      await eventually(async () => (await storedOutbox(page)) === null, 'the removed photo gone from the store');
+      await service.call('DELETE', '_dev/faults');
+      await page.close();
+    }
+  });
+
+  it('sends an H.264 video with its length, size and poster, and refuses an HEVC one with a toast', async () => {
+    const before = await messagesOf(QUIET_GROUP);
+    const page = await signedIn(fixtures, `/outbox.html?group=${QUIET_GROUP}`);
+    await page.locator('.composer').first().waitFor();
+    await page.setInputFiles('input[type="file"]', { name: 'hevc.mp4', mimeType: 'video/mp4', buffer: hevcClip() });
+    await page.getByText("hevc.mp4: This video uses a format other devices can't play — export it as H.264 MP4.").waitFor();
+    assert.equal(await page.locator('.outbox-row').count(), 0);
+
+    // The service's own sample: 12 s of H.264 and AAC at 640 x 360, written by GStreamer.
+    const sample = await fetch(`${service.root}storage/seed/chat/video.mp4`, { signal: AbortSignal.timeout(WAIT_MS) });
+    assert.equal(sample.status, 200);
+    const video = Buffer.from(await sample.arrayBuffer());
+    await page.setInputFiles('input[type="file"]', { name: 'walk.mp4', mimeType: 'video/mp4', buffer: video });
+    await eventually(async () => (await messagesOf(QUIET_GROUP)).length === before.length + 1, 'the video to reach the service');
+    const sent = (await messagesOf(QUIET_GROUP)).at(-1);
+    assert.equal(sent.type, 'video');
+    assert.deepEqual([sent.width, sent.height], [640, 360]);
+    assert.ok(Math.abs(sent.duration_ms - 12_000) <= 100, `duration ${sent.duration_ms}`);
+    assert.ok(sent.thumbnail_url, 'a poster was uploaded');
+    const poster = await fetch(sent.thumbnail_url, { signal: AbortSignal.timeout(WAIT_MS) });
+    assert.equal(poster.headers.get('content-type'), 'image/jpeg');
+    await page.locator('.outbox-row').waitFor({ state: 'detached' });
     await page.close();
   });
 

@@ -24,6 +24,7 @@ export default defineConfig({
         upload: here('fixtures/upload.html'),
         cache: here('fixtures/cache.html'),
         gallery: here('fixtures/gallery.html'),
+        'chat-bubbles': here('fixtures/chat-bubbles.html'),
         'live-sync': here('fixtures/live-sync.html'),
         conversation: here('fixtures/conversation.html'),
         voice: here('fixtures/voice.html'),

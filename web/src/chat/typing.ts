@@ -1,6 +1,7 @@
 // Who is typing in which group, for the conversation's typing line, and the
 // throttle that keeps our own typing requests to one every few seconds.
 import { useCallback, useSyncExternalStore } from 'react';
+import { createStore } from '../foundation/store';
 import { sendTyping } from './api';
 
 export interface TypingEntry {
@@ -15,32 +16,23 @@ export const TYPING_SEND_INTERVAL_MS = 3_000;
 const MIN_TIMER_MS = 50;
 
 const NO_ONE: readonly TypingEntry[] = Object.freeze([]);
-const entries = new Map<number, readonly TypingEntry[]>();
+const entries = createStore<ReadonlyMap<number, readonly TypingEntry[]>>(new Map());
 const timers = new Map<number, ReturnType<typeof setTimeout>>();
 const lastSent = new Map<number, number>();
-const listeners = new Set<() => void>();
-
-function notify(): void {
-  for (const listener of [...listeners]) listener();
-}
-
-function subscribe(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
-}
-
 function store(groupId: number, list: readonly TypingEntry[]): void {
-  if (list.length === 0) entries.delete(groupId);
-  else entries.set(groupId, list);
+  entries.set((current) => {
+    const next = new Map(current);
+    if (list.length === 0) next.delete(groupId);
+    else next.set(groupId, list);
+    return next;
+  });
 }
 
 function schedule(groupId: number): void {
   const timer = timers.get(groupId);
   if (timer !== undefined) clearTimeout(timer);
   timers.delete(groupId);
-  const list = entries.get(groupId);
+  const list = entries.get().get(groupId);
   if (!list) return;
   const earliest = Math.min(...list.map((entry) => entry.until));
   const wait = Math.max(MIN_TIMER_MS, earliest - Date.now());
@@ -49,40 +41,37 @@ function schedule(groupId: number): void {
 
 function expire(groupId: number): void {
   timers.delete(groupId);
-  const list = entries.get(groupId);
+  const list = entries.get().get(groupId);
   if (!list) return;
   const now = Date.now();
   store(groupId, list.filter((entry) => entry.until > now));
-  notify();
   schedule(groupId);
 }
 
 export function setTyping(groupId: number, user: { id: number; name?: string | null }): void {
   const name = user.name ? user.name : 'Someone';
   const entry = { id: user.id, name, until: Date.now() + TYPING_TTL_MS };
-  const list = entries.get(groupId) ?? NO_ONE;
+  const list = entries.get().get(groupId) ?? NO_ONE;
   // In place, so the typing line keeps its order while people go on typing.
   const replaced = list.some((e) => e.id === user.id);
   store(groupId, replaced ? list.map((e) => (e.id === user.id ? entry : e)) : [...list, entry]);
-  notify();
   schedule(groupId);
 }
 
 export function clearTyping(groupId: number, userId: number): void {
-  const list = entries.get(groupId);
+  const list = entries.get().get(groupId);
   if (!list?.some((entry) => entry.id === userId)) return;
   store(groupId, list.filter((entry) => entry.id !== userId));
-  notify();
   schedule(groupId);
 }
 
 export function typingEntries(groupId: number): readonly TypingEntry[] {
-  return entries.get(groupId) ?? NO_ONE;
+  return entries.get().get(groupId) ?? NO_ONE;
 }
 
 export function useTyping(groupId: number): readonly TypingEntry[] {
   const read = useCallback(() => typingEntries(groupId), [groupId]);
-  return useSyncExternalStore(subscribe, read, read);
+  return useSyncExternalStore(entries.subscribe, read, read);
 }
 
 export function notifyTyping(groupId: number, now = Date.now()): void {

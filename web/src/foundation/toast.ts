@@ -1,5 +1,6 @@
 // Short messages at the bottom of the window. The list lives in this module for
 // the life of the page; `ToastHost` shows it.
+import { createStore } from './store';
 
 export type ToastKind = 'error' | 'info' | 'success';
 
@@ -24,42 +25,20 @@ export const SUCCESS_TOAST_MS = 3_000;
 // A toast that offers something to do stays long enough to reach for it.
 export const ACTION_TOAST_MS = 8_000;
 
-type Listener = () => void;
-
-let toasts: readonly Toast[] = [];
+const toasts = createStore<readonly Toast[]>([]);
 let lastId = 0;
-const listeners = new Set<Listener>();
 
-function notify(): void {
-  for (const listener of [...listeners]) listener();
-}
-
-export function getToasts(): readonly Toast[] {
-  return toasts;
-}
-
-export function subscribeToasts(listener: Listener): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
-}
-
-/** Forgets every subscriber; the host calls it when it leaves the page. */
-export function dropToastSubscribers(): void {
-  listeners.clear();
-}
+export const getToasts = toasts.get;
+export const subscribeToasts = toasts.subscribe;
 
 export function dismissToast(id: number): void {
-  if (!toasts.some((item) => item.id === id)) return;
-  toasts = toasts.filter((item) => item.id !== id);
-  notify();
+  if (!toasts.get().some((item) => item.id === id)) return;
+  toasts.set((list) => list.filter((item) => item.id !== id));
 }
 
 export function pushToast(kind: ToastKind, message: string, duration = TOAST_MS, action?: ToastAction): number {
   const id = ++lastId;
-  toasts = [...toasts, action ? { id, kind, message, action } : { id, kind, message }];
-  notify();
+  toasts.set((list) => [...list, action ? { id, kind, message, action } : { id, kind, message }]);
   // Not cancelled by an earlier click: dismissing an id that is gone does nothing.
   setTimeout(() => dismissToast(id), duration);
   return id;

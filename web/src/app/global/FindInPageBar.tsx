@@ -4,6 +4,8 @@ import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 
 type Failure = 'unavailable' | 'none' | null;
 
+const FINDING_CLASS = 'find-open';
+
 type FindFunction = (text: string, caseSensitive: boolean, backwards: boolean, wrapAround: boolean) => boolean;
 
 function pageFind(): FindFunction | null {
@@ -20,14 +22,18 @@ export function FindInPageBar({ open, onClose }: { open: boolean; onClose: () =>
     if (!open) return;
     field.current?.focus();
     field.current?.select();
+    // Most of the app's chrome is not selectable, and the engine can only show a
+    // match it can select: while the bar is open, everything is.
+    document.documentElement.classList.add(FINDING_CLASS);
     return () => {
       setFailure(null);
       window.getSelection()?.removeAllRanges();
+      document.documentElement.classList.remove(FINDING_CLASS);
     };
   }, [open]);
 
-  if (!open) return null;
-
+  // The engine finds from the current selection, so the field gives up the focus to
+  // the match (which stays highlighted); Enter and Escape keep working from the page.
   const search = (backwards: boolean) => {
     if (text === '') return;
     const find = pageFind();
@@ -35,11 +41,39 @@ export function FindInPageBar({ open, onClose }: { open: boolean; onClose: () =>
       setFailure('unavailable');
       return;
     }
-    // The bar's own field would be the first match: search the page from outside it.
-    field.current?.blur();
+    // The engine searches field values too: the bar's own field is empty while it does.
+    const own = field.current;
+    own?.blur();
+    if (own) own.value = '';
     const found = find(text, false, backwards, true);
+    if (own) own.value = text;
+    if (document.activeElement === own) own?.blur();
     setFailure(found ? null : 'none');
   };
+  const searchRef = useRef(search);
+  useEffect(() => {
+    searchRef.current = search;
+  });
+
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (event: globalThis.KeyboardEvent) => {
+      // Only keys that reach the page itself: fields and buttons keep their own.
+      const target = event.target;
+      if (target && target !== document.body && target !== document.documentElement) return;
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        searchRef.current(event.shiftKey);
+      } else if (event.key === 'Escape') {
+        event.preventDefault();
+        onClose();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [open, onClose]);
+
+  if (!open) return null;
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === 'Enter') {

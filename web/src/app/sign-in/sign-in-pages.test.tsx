@@ -8,7 +8,7 @@ import {
   RouterProvider,
 } from '@tanstack/react-router';
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { StrictMode, type ComponentType } from 'react';
+import { StrictMode, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useMe } from '../../foundation/me';
 import { queryClient } from '../../foundation/query-client';
@@ -84,7 +84,7 @@ afterEach(() => {
 });
 
 /** The pages under the addresses they read, with a landing page and a page to leave to. */
-function mount(path: string, page: { path: string; component: ComponentType }, strict = false) {
+function mount(path: string, page: { path: string; component: () => ReactNode }, strict = false) {
   const rootRoute = createRootRoute();
   const consume = createRoute({
     getParentRoute: () => rootRoute,
@@ -109,7 +109,7 @@ function mount(path: string, page: { path: string; component: ComponentType }, s
   });
   const other = (p: string) => createRoute({ getParentRoute: () => rootRoute, path: p, component: () => <p>{`at ${p}`}</p> });
   const router = createRouter({
-    routeTree: rootRoute.addChildren([consume, login, settings, other('/home'), other('/chat/$groupId'), other('/elsewhere')]),
+    routeTree: rootRoute.addChildren([consume, login, settings, other('/home'), other('/chat/$groupId'), other('/saved')]),
     history: createMemoryHistory({ initialEntries: [path] }),
   });
   const tree = (
@@ -225,7 +225,7 @@ describe('ProfileForm', () => {
     return (
       <>
         <ProfileForm user={data.user} mode="edit" onSaved={onSaved} />
-        <Link to="/elsewhere">Leave</Link>
+        <Link to="/saved">Leave</Link>
       </>
     );
   }
@@ -265,7 +265,7 @@ describe('ProfileForm', () => {
     fireEvent.change(field('Company'), { target: { value: 'Moorfield Ltd' } });
     fireEvent.click(screen.getByRole('link', { name: 'Leave' }));
     fireEvent.click(await screen.findByRole('button', { name: 'Discard' }));
-    await vi.waitFor(() => expect(router.state.location.pathname).toBe('/elsewhere'));
+    await vi.waitFor(() => expect(router.state.location.pathname).toBe('/saved'));
   });
 
   it('sends only the changed fields, trimmed; the terms flag only in set-up', async () => {
@@ -279,7 +279,7 @@ describe('ProfileForm', () => {
     expect(await screen.findByText('Saved')).toBeTruthy();
     // What was saved is no longer an unsaved change.
     fireEvent.click(screen.getByRole('link', { name: 'Leave' }));
-    expect(await screen.findByText('at /elsewhere')).toBeTruthy();
+    expect(await screen.findByText('at /saved')).toBeTruthy();
   });
 
   it('in set-up the button waits for the name, the job title and the terms', async () => {

@@ -31,27 +31,30 @@ export function MediaBox({ m, kind, onOpen, meta }: MediaBoxProps) {
       />
     );
   return (
-    <button
-      type="button"
-      className={classNames('msg-media', box ? 'msg-media-sized' : `msg-media-free msg-media-free-${kind}`)}
-      style={box ? { width: box.width, height: box.height } : undefined}
-      aria-label={label}
-      onClick={() => onOpen(m.media_url, kind)}
-    >
-      {picture}
-      {kind === 'video' && (
-        <>
-          <span className="msg-media-play" aria-hidden="true">
-            <PlayGlyph className="msg-media-play-glyph" />
-          </span>
-          {duration && (
-            <span className="msg-media-duration" aria-hidden="true">
-              {duration}
+    <div className="msg-media-frame">
+      <button
+        type="button"
+        className={classNames('msg-media', box ? 'msg-media-sized' : `msg-media-free msg-media-free-${kind}`)}
+        style={box ? { width: box.width, height: box.height } : undefined}
+        aria-label={label}
+        onClick={() => onOpen(m.media_url, kind)}
+      >
+        {picture}
+        {kind === 'video' && (
+          <>
+            <span className="msg-media-play" aria-hidden="true">
+              <PlayGlyph className="msg-media-play-glyph" />
             </span>
-          )}
-        </>
-      )}
+            {duration && (
+              <span className="msg-media-duration" aria-hidden="true">
+                {duration}
+              </span>
+            )}
+          </>
+        )}
+      </button>
+      {/* Beside the button, not in it: the button is named by what it does. */}
       {meta && <span className="msg-media-meta">{meta}</span>}
-    </button>
+    </div>
   );
 }

@@ -112,7 +112,9 @@ export function Composer({
     const area = areaRef.current;
     if (!area) return;
     const max = chat ? CHAT_AREA_MAX_PX : COMMENT_AREA_MAX_PX;
-    area.style.height = '0px';
+    // Shrunk to one row before measuring: Chromium keeps a stale scroll height
+    // for a text area emptied from a scrolled state when it is shrunk to 0 alone.
+    area.style.height = 'auto';
     const full = area.scrollHeight;
     area.style.height = `${Math.min(full, max)}px`;
     area.style.overflowY = full > max ? 'auto' : 'hidden';
@@ -212,13 +214,17 @@ export function Composer({
     });
   };
 
+  // Keys go to the picker only while it lists someone: with no row to pick
+  // (a mention already typed out, or a search that found nobody) Enter sends.
+  const pickerRows = () => document.getElementById(pickerId)?.querySelectorAll('[role="option"]').length ?? 0;
+
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (query !== null) {
+    if (query !== null && pickerRows() > 0) {
       switch (event.key) {
         case 'ArrowDown': {
           event.preventDefault();
-          const rows = document.getElementById(pickerId)?.querySelectorAll('[role="option"]').length ?? 0;
-          setActive((index) => (rows > 0 ? Math.min(index + 1, rows - 1) : index + 1));
+          const rows = pickerRows();
+          setActive((index) => Math.min(index + 1, rows - 1));
           return;
         }
         case 'ArrowUp':

@@ -156,6 +156,7 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
   // A smooth scroll to the bottom started by the list itself: the scroll
   // events on its way there do not mean the member left the bottom.
   const following = useRef(false);
+  const lastTop = useRef(0);
 
   const { start, end } = resolveWindow(ids, win);
   const last = ids.length - 1;
@@ -382,7 +383,9 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
     if (!el) return;
     const s = live.current;
     const distance = distanceFromBottom(el);
-    if (following.current && distance < BOTTOM_TOLERANCE_PX) following.current = false;
+    // The list's own smooth scroll only ever goes down: any move up is the member's.
+    if (following.current && (distance < BOTTOM_TOLERANCE_PX || el.scrollTop < lastTop.current - 1)) following.current = false;
+    lastTop.current = el.scrollTop;
     const bottom = (distance < BOTTOM_TOLERANCE_PX || following.current) && s.atLiveEdge;
     setAtBottom(bottom);
     setFarFromBottom(distance > el.clientHeight && !following.current);

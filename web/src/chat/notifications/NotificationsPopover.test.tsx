@@ -120,6 +120,6 @@ describe('NotificationsPopover', () => {
     expect(markAllNotificationsRead).toHaveBeenCalled();
     const cached = queryClient.getQueryData<{ pages: { data: { read_at?: string | null }[] }[] }>(['notifications', 'all']);
     expect(cached!.pages[0]!.data.every((n) => n.read_at)).toBe(true);
-    expect(within(dialog).getByRole('button', { name: 'Mark all read' }).hasAttribute('disabled')).toBe(true);
+    await waitFor(() => expect(within(dialog).getByRole('button', { name: 'Mark all read' }).hasAttribute('disabled')).toBe(true));
   });
 });

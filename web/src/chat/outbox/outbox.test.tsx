@@ -207,6 +207,39 @@ describe('busy state and the quit question', () => {
     expect(platform.setSendsPending.mock.calls.map((call) => call[0])).toEqual([true, false, true, false, true, false]);
   });
 
+  it('asks before the page is left only while something is on its way', async () => {
+    await loadOutbox();
+    const leave = () => {
+      const event = new Event('beforeunload', { cancelable: true });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(leave()).toBe(false);
+    api.createMessage.mockRejectedValueOnce(new Error('Refused'));
+    outbox.sendText(1, 'one');
+    expect(leave()).toBe(true);
+    await waitFor(() => expect(items()[0]?.status).toBe('error'));
+    expect(leave()).toBe(false);
+  });
+
+  it('gives each group its own items and one shared empty list', async () => {
+    await loadOutbox();
+    api.createMessage.mockReturnValue(new Promise(() => {}));
+    outbox.sendText(1, 'for one');
+    outbox.sendText(2, 'for two');
+    const seen: ReturnType<Outbox['useOutbox']>[] = [];
+    function Probe({ groupId }: { groupId: number }) {
+      seen.push(outbox.useOutbox(groupId));
+      return null;
+    }
+    const view = render(<Probe groupId={1} />);
+    view.rerender(<Probe groupId={3} />);
+    view.rerender(<Probe groupId={4} />);
+    expect(seen[0]!.map((item) => item.content)).toEqual(['for one']);
+    expect(seen[1]).toHaveLength(0);
+    expect(seen[2]).toBe(seen[1]);
+  });
+
   it('lets the program quit at once when only failed items are left', async () => {
     await loadOutbox();
     api.createMessage.mockRejectedValue(new Error('Refused'));

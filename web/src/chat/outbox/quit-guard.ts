@@ -1,6 +1,7 @@
 // The question before quitting or restarting to update while messages are on
 // their way. At most one request is open; a newer one answers the older no.
 import { useSyncExternalStore } from 'react';
+import { createStore } from '../../foundation/store';
 import { outboxBusy } from './store';
 import type { QuitReason } from './types';
 
@@ -9,44 +10,31 @@ interface OpenRequest {
   resolve: (confirmed: boolean) => void;
 }
 
-let open: OpenRequest | null = null;
-const listeners = new Set<() => void>();
-
-function setOpen(next: OpenRequest | null): void {
-  open = next;
-  for (const listener of [...listeners]) listener();
-}
-
-function subscribe(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
-}
+const open = createStore<OpenRequest | null>(null);
 
 /** True at once when nothing is queued, uploading or sending; otherwise the member's answer. */
 export function confirmPendingSends(reason: QuitReason): Promise<boolean> {
   if (!outboxBusy()) return Promise.resolve(true);
   return new Promise((resolve) => {
-    const earlier = open;
-    setOpen({ reason, resolve });
+    const earlier = open.get();
+    open.set({ reason, resolve });
     earlier?.resolve(false);
   });
 }
 
 /** The dialog's answer to the open request. */
 export function answerPendingSends(confirmed: boolean): void {
-  const request = open;
+  const request = open.get();
   if (!request) return;
-  setOpen(null);
+  open.set(null);
   request.resolve(confirmed);
 }
 
 /** The reason of the open request, or null. */
 export function usePendingSendsQuestion(): QuitReason | null {
   return useSyncExternalStore(
-    subscribe,
-    () => open?.reason ?? null,
+    open.subscribe,
+    () => open.get()?.reason ?? null,
     () => null,
   );
 }

@@ -3,7 +3,8 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 type Recorder = typeof import('./recorder');
 
 const CHROME = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36';
-const WEBKIT = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15';
+const WEBKITGTK = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/60.5 Safari/605.1.15';
+const SAFARI = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15';
 const EDGE = 'Mozilla/5.0 (Windows NT 10.0) AppleWebKit/537.36 (KHTML, like Gecko) Safari/537.36 Edg/120.0';
 
 interface Environment {
@@ -50,10 +51,13 @@ describe('recording support', () => {
     ['the quoted AAC type', { recorderTypes: [QUOTED] }, { ok: true, path: 'mediarecorder', mimeType: QUOTED }],
     ['Chromium without AAC recording uses the encoder', { recorderTypes: ['audio/webm', 'audio/mp4'], encoderRates: [48_000] }, { ok: true, path: 'webcodecs' }],
     ['an encoder refusing 48 kHz', { recorderTypes: ['audio/webm'], encoderRates: [44_100] }, { ok: false }],
-    ['bare mp4 outside Chromium', { recorderTypes: ['audio/mp4'], userAgent: WEBKIT }, { ok: true, path: 'mediarecorder', mimeType: 'audio/mp4' }],
+    ['bare mp4 outside Chromium', { recorderTypes: ['audio/mp4'], userAgent: SAFARI }, { ok: true, path: 'mediarecorder', mimeType: 'audio/mp4' }],
     ['bare mp4 in Chromium is not trusted', { recorderTypes: ['audio/mp4'], userAgent: CHROME }, { ok: false }],
     ['bare mp4 in Edge is not trusted', { recorderTypes: ['audio/mp4'], userAgent: EDGE }, { ok: false }],
     ['nothing at all', {}, { ok: false }],
+    ['Safari records AAC itself', { recorderTypes: [AAC], encoderRates: [48_000], userAgent: SAFARI }, { ok: true, path: 'mediarecorder', mimeType: AAC }],
+    ['WebKitGTK encodes instead of recording', { recorderTypes: [AAC, QUOTED, 'audio/mp4'], encoderRates: [44_100, 48_000], userAgent: WEBKITGTK }, { ok: true, path: 'webcodecs' }],
+    ['WebKitGTK without the encoder is unsupported', { recorderTypes: [AAC, 'audio/mp4'], userAgent: WEBKITGTK }, { ok: false }],
   ])('%s', async (_name, environment, expected) => {
     setEnvironment(environment);
     const support = await recorder.detectRecordingSupport();
@@ -76,7 +80,7 @@ describe('recording support', () => {
     expect(await recorder.aacEncoderSupported(48_000)).toBe(false);
 
     vi.stubGlobal('navigator', {
-      userAgent: WEBKIT,
+      userAgent: SAFARI,
       get mediaDevices(): never {
         throw new Error('unexpected');
       },
@@ -95,7 +99,7 @@ function fakeMediaRecorderWorld(error?: { name: string }) {
     if (error) throw Object.assign(new Error('refused'), error);
     return stream;
   });
-  vi.stubGlobal('navigator', { userAgent: WEBKIT, mediaDevices: { getUserMedia } });
+  vi.stubGlobal('navigator', { userAgent: SAFARI, mediaDevices: { getUserMedia } });
   const context = {
     state: 'running',
     sampleRate: 44_100,
@@ -206,7 +210,7 @@ describe('recording through the media recorder', () => {
   });
 });
 
-const muxed = vi.hoisted(() => ({ chunks: 0, finalized: 0, options: null as unknown }));
+const muxed = vi.hoisted(() => ({ chunks: [] as [number, number][], finalized: 0, options: null as unknown }));
 vi.mock('mp4-muxer', () => ({
   ArrayBufferTarget: class {
     buffer = new ArrayBuffer(16);
@@ -215,8 +219,8 @@ vi.mock('mp4-muxer', () => ({
     constructor(options: unknown) {
       muxed.options = options;
     }
-    addAudioChunk() {
-      muxed.chunks += 1;
+    addAudioChunkRaw(_data: Uint8Array, _type: string, timestamp: number, duration: number) {
+      muxed.chunks.push([Math.round(timestamp), Math.round(duration)]);
     }
     finalize() {
       muxed.finalized += 1;
@@ -255,7 +259,10 @@ function fakeEncoderWorld({ sampleRate = 48_000, encoderRates = [48_000] } = {})
       }
       encode(data: { timestamp: number; numberOfFrames: number }) {
         encoded.push({ timestamp: data.timestamp, frames: data.numberOfFrames });
-        this.output({}, {});
+        // Four AAC frames per block, each stamped with the block's time as WebKitGTK does.
+        for (let i = 0; i < data.numberOfFrames / 1_024; i++) {
+          this.output({ byteLength: 4, type: 'key', timestamp: data.timestamp, copyTo: () => {} }, {});
+        }
       }
       async flush() {}
       close() {
@@ -286,10 +293,10 @@ function fakeEncoderWorld({ sampleRate = 48_000, encoderRates = [48_000] } = {})
 describe('recording through the audio encoder', () => {
   const support = { ok: true, path: 'webcodecs' } as const;
   beforeEach(() => {
-    Object.assign(muxed, { chunks: 0, finalized: 0, options: null });
+    Object.assign(muxed, { chunks: [], finalized: 0, options: null });
   });
 
-  it('times the file by the samples encoded, not the clock', async () => {
+  it('times the file by the samples encoded, not the clock nor the encoder’s stamps', async () => {
     const world = fakeEncoderWorld();
     const recording = await recorder.startRecording(support, () => {});
     expect(muxed.options).toMatchObject({
@@ -301,7 +308,11 @@ describe('recording through the audio encoder', () => {
     expect(world.encoded.map((block) => block.timestamp)).toEqual([0, 85_333, 170_667]);
     const result = await recording.stop();
     expect(result.durationMs).toBe(256); // 12,288 samples at 48 kHz
-    expect([muxed.chunks, muxed.finalized]).toEqual([3, 1]);
+    // 12 frames of 1,024 samples, each 21,333 µs after the one before.
+    expect(muxed.chunks).toHaveLength(12);
+    expect(muxed.chunks.slice(0, 3)).toEqual([[0, 21_333], [21_333, 21_333], [42_667, 21_333]]);
+    expect(muxed.chunks[11]).toEqual([234_667, 21_333]);
+    expect(muxed.finalized).toBe(1);
     expect(result.file).toMatchObject({ type: 'audio/mp4' });
     expect(world.encoders[0]!.state).toBe('closed');
   });

@@ -15,6 +15,7 @@ const PROCESSOR_FRAMES = 4_096;
 const PREFERRED_SAMPLE_RATE = 44_100;
 const RECORDER_TIME_SLICE_MS = 1_000;
 const AAC_CODEC = 'mp4a.40.2';
+const AAC_FRAME_SAMPLES = 1_024;
 
 export const SUPPORT_FAILED = "Voice notes aren't available on this computer.";
 export const NO_MICROPHONE_API = "Voice notes need microphone access, which isn't available here.";
@@ -58,6 +59,17 @@ function isChromiumBased(userAgent: string): boolean {
   return /(Chrome|Chromium|Edg)\//.test(userAgent);
 }
 
+/**
+ * WebKitGTK's media recorder claims AAC in MP4 but writes a fragmented file
+ * with a doubled header, drops the last time slice at stop, and Chromium-based
+ * players stop part-way through it. Its audio encoder writes proper AAC, so
+ * there the encoder path is used instead.
+ */
+function recorderWritesPlayableAac(userAgent: string): boolean {
+  const webKitGtk = /AppleWebKit\//.test(userAgent) && /(X11|Linux)/.test(userAgent) && !isChromiumBased(userAgent);
+  return !webKitGtk;
+}
+
 export async function aacEncoderSupported(sampleRate: number): Promise<boolean> {
   if (typeof globalThis.AudioEncoder === 'undefined' || typeof globalThis.AudioData === 'undefined') return false;
   try {
@@ -85,7 +97,7 @@ export async function detectRecordingSupport(): Promise<RecordingSupport> {
   if (typeof navigator === 'undefined' || typeof navigator.mediaDevices?.getUserMedia !== 'function') {
     return { ok: false, reason: NO_MICROPHONE_API };
   }
-  const hasRecorder = typeof globalThis.MediaRecorder !== 'undefined';
+  const hasRecorder = typeof globalThis.MediaRecorder !== 'undefined' && recorderWritesPlayableAac(navigator.userAgent);
   if (hasRecorder) {
     const mimeType = AAC_RECORDER_TYPES.find(recorderSupports);
     if (mimeType) return { ok: true, path: 'mediarecorder', mimeType };
@@ -293,8 +305,18 @@ async function recordWithEncoder(capture: Capture, onTrackEnded?: () => void): P
     firstTimestampBehavior: 'offset',
   });
   let encoderError: unknown = null;
+  // Every AAC-LC frame holds 1,024 samples, so each frame's time follows from its
+  // place. Some encoders (WebKitGTK's) stamp every frame with the time of the
+  // block it came from, which would stack frames on one instant in the file.
+  let framesOut = 0;
+  const frameDurationUs = (AAC_FRAME_SAMPLES * 1_000_000) / sampleRate;
   const encoder = new AudioEncoder({
-    output: (chunk, metadata) => muxer.addAudioChunk(chunk, metadata),
+    output: (chunk, metadata) => {
+      const data = new Uint8Array(chunk.byteLength);
+      chunk.copyTo(data);
+      muxer.addAudioChunkRaw(data, chunk.type, framesOut * frameDurationUs, frameDurationUs, metadata);
+      framesOut += 1;
+    },
     error: (error) => {
       encoderError ??= error;
     },

@@ -8,16 +8,19 @@ import type { ReactNode } from 'react';
 export interface RenderOptions {
   /** The address the component is shown at (default "/"). */
   at?: string;
+  /** The route's path pattern, when the address has parameters ("/post/$postId"). */
+  path?: string;
   client?: QueryClient;
 }
 
-export async function renderInApp(ui: ReactNode, { at = '/', client = new QueryClient({ defaultOptions: { queries: { retry: false } } }) }: RenderOptions = {}) {
+export async function renderInApp(ui: ReactNode, { at = '/', path, client = new QueryClient({ defaultOptions: { queries: { retry: false } } }) }: RenderOptions = {}) {
   const rootRoute = createRootRoute();
-  const home = createRoute({ getParentRoute: () => rootRoute, path: at.split('?')[0]!, component: () => ui });
+  const home = createRoute({ getParentRoute: () => rootRoute, path: path ?? at.split('?')[0]!, component: () => ui });
+  const pattern = path ?? at.split('?')[0]!;
   const post = createRoute({ getParentRoute: () => rootRoute, path: '/post/$postId', component: () => <p>post page</p> });
   const other = createRoute({ getParentRoute: () => rootRoute, path: '$', component: () => <p>elsewhere</p> });
   const router = createRouter({
-    routeTree: rootRoute.addChildren([home, post, other]),
+    routeTree: rootRoute.addChildren(pattern === '/post/$postId' ? [home, other] : [home, post, other]),
     history: createMemoryHistory({ initialEntries: [at] }),
   });
   await router.load();

@@ -1,8 +1,8 @@
 // Shows the toast list above the bottom edge of the window, newest last.
-import { useEffect, useSyncExternalStore, type MouseEvent } from 'react';
+import { useSyncExternalStore, type MouseEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { classNames } from '../format';
-import { dismissToast, dropToastSubscribers, getToasts, subscribeToasts, type Toast } from '../toast';
+import { dismissToast, getToasts, subscribeToasts, type Toast } from '../toast';
 import './toast.css';
 
 function ToastItem({ item }: { item: Toast }) {
@@ -31,7 +31,6 @@ function ToastItem({ item }: { item: Toast }) {
 
 export function ToastHost() {
   const toasts = useSyncExternalStore(subscribeToasts, getToasts, getToasts);
-  useEffect(() => dropToastSubscribers, []);
   if (toasts.length === 0) return null;
   return createPortal(
     <div className="ui-toast-layer">

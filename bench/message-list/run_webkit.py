@@ -1,0 +1,153 @@
+"""The conversation's message list in the real program, driven through WebDriver,
+against the local community service on the loopback ports the program is built for:
+
+  1. a scroll from the newest to the oldest of 3,000 loaded messages and back: the
+     most message rows in the page, how far the first visible row moves at each shift
+     of the window, and the longest gap between animation frames (WebKit has no
+     long-task entries, so a frame gap over 50 ms stands in for a long task);
+  2. 20 messages a second for 10 s from another member through the service and the
+     realtime server, at the bottom: the rows in the page and the distance from it.
+
+The 50 keystrokes are measured in Chromium only (bench/message-list/run.mjs): they
+read React's commit hook, which a page in the program cannot be given before it loads.
+
+  dbus-run-session -- xvfb-run -a python3 bench/message-list/run_webkit.py [BUILD]
+
+BUILD is the build folder (default build/). Prints each figure; not part of the tests.
+"""
+import json
+import os
+import sys
+import time
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
+os.environ.setdefault("BRINDLEMOOR_PROGRAM", os.path.join(BUILD, "src", "brindlemoor"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
+from harness import BOOTED, Home, Session, wait_for  # noqa: E402
+from test_conversation_webkit import (  # noqa: E402
+    FRAMES, NEAR_EDGE, SIGN_IN, STATE, TO_BOTTOM, TOP_OF, token_for)
+from test_sign_in_tray import MEMBER, SERVICE, Service, call  # noqa: E402
+
+GROUP = 7
+LOADED = 3000
+# Records the gaps between animation frames from now on.
+WATCH_FRAMES = """
+window.__gaps = [];
+let last = performance.now();
+const frame = (now) => { window.__gaps.push(now - last); last = now; window.__frames = requestAnimationFrame(frame); };
+window.__frames = requestAnimationFrame(frame);
+"""
+TAKE_GAPS = "cancelAnimationFrame(window.__frames); return window.__gaps;"
+
+
+def settle(s):
+    s.execute_async(FRAMES)
+    s.execute_async(FRAMES)
+
+
+def shift(s, edge):
+    before = s.execute(STATE)
+    anchor = s.execute(NEAR_EDGE, edge)
+    wait_for(lambda: (lambda now: now["first"] != before["first"] or now["last"] != before["last"])(s.execute(STATE)),
+             timeout=20, what=f"the window to move at the {edge}")
+    settle(s)
+    return abs(s.execute(TOP_OF, anchor["id"]) - anchor["top"])
+
+
+def group_ids(token):
+    """The ids of the group's messages, oldest first."""
+    found, before = [], None
+    while True:
+        query = f"api/chat-groups/{GROUP}/messages?limit=100&version=2" + (f"&before_id={before}" if before else "")
+        request = urllib.request.Request(SERVICE + query)
+        request.add_header("Authorization", f"Bearer {token}")
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            page = json.load(answer)
+        found[:0] = [m["id"] for m in page["data"]]
+        if not page["meta"]["has_more_before"]:
+            return found
+        before = page["data"][0]["id"]
+
+
+def main():
+    service = Service()
+    home = Home()
+    s = None
+    try:
+        member = token_for(MEMBER)
+        other = token_for("bea@brindlemoor.test")
+        ids = group_ids(member)
+        s = Session(home)
+        s.wait_script(BOOTED, what="the page")
+        s.execute(SIGN_IN, member, MEMBER)
+        s.navigate(f"app://localhost/chat/{GROUP}")
+        wait_for(lambda: (s.execute(STATE) or {}).get("rows", 0) > 0, timeout=30, what="the conversation")
+
+        # 3,000 loaded: up through the older pages, each fetched at the first loaded row.
+        for _ in range(400):
+            first = s.execute(STATE)["first"]
+            if len(ids) - ids.index(first) >= LOADED:
+                break
+            shift(s, "top")
+        oldest = s.execute(STATE)["first"]
+        loaded = len(ids) - ids.index(oldest)
+        for _ in range(200):
+            state = s.execute(STATE)
+            if state["last"] == ids[-1] and not state["newer"]:
+                break
+            shift(s, "bottom")
+        s.execute(TO_BOTTOM)
+        settle(s)
+
+        # 1. Newest to oldest and back.
+        s.execute(WATCH_FRAMES)
+        started = time.monotonic()
+        drifts, most = [], s.execute(STATE)["rows"]
+        while s.execute(STATE)["first"] != oldest and len(drifts) < 200:
+            drifts.append(shift(s, "top"))
+            most = max(most, s.execute(STATE)["rows"])
+        up = len(drifts)
+        while len(drifts) < 400:
+            state = s.execute(STATE)
+            if state["last"] == ids[-1] and not state["newer"]:
+                break
+            drifts.append(shift(s, "bottom"))
+            most = max(most, s.execute(STATE)["rows"])
+        gaps = s.execute(TAKE_GAPS)
+        seconds = time.monotonic() - started
+        print(f"scroll newest → oldest → newest over {loaded} loaded messages: {up} shifts up, {len(drifts) - up} down, {seconds:.1f} s")
+        print(f"  most message rows in the page: {most} (at most 300)")
+        print(f"  drift of the first visible row per shift: at most {max(drifts):.2f} px (at most 1)")
+        print(f"  frame gaps over 50 ms: {sum(1 for g in gaps if g > 50)} of {len(gaps)} frames (longest {max(gaps):.0f} ms)")
+
+        # 2. 20 a second for 10 s at the bottom, through the service and the realtime server.
+        s.execute(TO_BOTTOM)
+        settle(s)
+        s.execute(WATCH_FRAMES)
+        seen = []
+        begin = time.monotonic()
+        for i in range(200):
+            call("POST", f"api/chat-groups/{GROUP}/messages", {"type": "text", "content": f"Arrival {i}"}, token=other)
+            if i % 5 == 0:
+                seen.append(s.execute(STATE)["rows"])
+            time.sleep(max(0.0, begin + (i + 1) * 0.05 - time.monotonic()))
+        rate = 200 / (time.monotonic() - begin)
+        last = call("POST", f"api/chat-groups/{GROUP}/messages", {"type": "text", "content": "The last arrival"}, token=other)
+        wait_for(lambda: s.execute(STATE)["last"] == last["id"], timeout=30, what="the last arrival")
+        settle(s)
+        end = s.execute(STATE)
+        gaps = s.execute(TAKE_GAPS)
+        print(f"{rate:.1f} arrivals a second for 10 s at the bottom: {min(seen)}..{max(seen + [end['rows']])} rows in the page, "
+              f"{end['distance']:.0f} px from the bottom at the end; frame gaps over 50 ms: "
+              f"{sum(1 for g in gaps if g > 50)} of {len(gaps)} (longest {max(gaps):.0f} ms)")
+    finally:
+        if s:
+            s.close()
+        home.cleanup()
+        service.stop()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,323 @@
+"""A group's conversation in the real program against the local community service:
+shifts of the rendered window without drift, arrivals followed at the bottom and
+counted while reading further up, the 300-row cap, "Jump to latest" after a reset
+and after a failure, the unread divider's older pages, read receipts (one request
+for a quick scroll, none while blurred), the in-chat search and dropping pictures
+while replying. New messages reach the page through the realtime server, as they
+do for a member."""
+import json
+import unittest
+import urllib.request
+
+from harness import BOOTED, DesktopTestCase, WebDriverError, wait_for
+from test_sign_in_tray import MEMBER, SERVICE, Service, call
+
+OTHER = "bea@brindlemoor.test"
+BIG = 7
+MANY_UNREAD = 2
+QUIET = 3
+ROWS = ".cv-scroller [id^='message-']"
+
+SIGN_IN = """
+localStorage.setItem('tv.token', arguments[0]);
+localStorage.setItem('tv.email', arguments[1]);
+"""
+# The scroller's state and the rendered rows.
+STATE = """
+const el = document.querySelector('.cv-scroller');
+if (!el) return null;
+const rows = [...el.querySelectorAll("[id^='message-']")];
+return {top: el.scrollTop, height: el.clientHeight, distance: el.scrollHeight - el.scrollTop - el.clientHeight,
+        rows: rows.length, first: rows.length ? Number(rows[0].id.slice(8)) : 0,
+        last: rows.length ? Number(rows[rows.length - 1].id.slice(8)) : 0,
+        newer: document.body.textContent.includes('Scroll down for newer messages')};
+"""
+# Puts the scroller near an edge; answers the first visible row and where it stands.
+NEAR_EDGE = """
+const el = document.querySelector('.cv-scroller');
+el.scrollTop = arguments[0] === 'top' ? 60 : el.scrollHeight - el.clientHeight - 60;
+const top = el.getBoundingClientRect().top;
+const row = [...el.querySelectorAll("[id^='message-']")].find(r => r.getBoundingClientRect().bottom > top);
+return {id: row.id, top: row.getBoundingClientRect().top};
+"""
+TOP_OF = "const el = document.getElementById(arguments[0]); return el ? el.getBoundingClientRect().top : null;"
+SCROLL_TO = "document.querySelector('.cv-scroller').scrollTop = arguments[0];"
+TO_BOTTOM = "const el = document.querySelector('.cv-scroller'); el.scrollTop = el.scrollHeight;"
+FRAMES = """
+const done = arguments[arguments.length - 1];
+requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+"""
+LABEL = "const b = document.querySelector('.ml-jump'); return b ? [b.getAttribute('aria-label'), b.textContent.trim()] : null;"
+CLICK_JUMP = "document.querySelector('.ml-jump').click();"
+TEXT_SHOWN = "return document.body.textContent.includes(arguments[0]);"
+
+
+def token_for(email):
+    call("POST", "api/auth/send-magic-link", {"email": email})
+    with urllib.request.urlopen(SERVICE + "_dev/mailbox?email=" + email, timeout=10) as answer:
+        code = json.load(answer)["data"]["code"]
+    return call("POST", "api/auth/swap-code-for-token", {"email": email, "code": code})["token"]
+
+
+def dev(method, path, body=None):
+    request = urllib.request.Request(SERVICE + "_dev/" + path, method=method,
+                                     data=json.dumps(body).encode() if body is not None else None)
+    request.add_header("Content-Type", "application/json")
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return json.load(answer)["data"]
+
+
+class ConversationInTheProgram(DesktopTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.service = Service()
+        cls.member = token_for(MEMBER)
+        cls.other = token_for(OTHER)
+        cls.all = {}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+
+    def messages(self, group):
+        if group not in self.all:
+            found, before = [], None
+            for _ in range(100):
+                query = f"api/chat-groups/{group}/messages?limit=100&version=2" + (f"&before_id={before}" if before else "")
+                request = urllib.request.Request(SERVICE + query)
+                request.add_header("Authorization", f"Bearer {self.member}")
+                with urllib.request.urlopen(request, timeout=10) as answer:
+                    page = json.load(answer)
+                found[:0] = page["data"]
+                if not page["meta"]["has_more_before"]:
+                    break
+                before = page["data"][0]["id"]
+            self.all[group] = found
+        return self.all[group]
+
+    def post(self, token, group, text):
+        return call("POST", f"api/chat-groups/{group}/messages", {"type": "text", "content": text}, token=token)
+
+    def open(self, path):
+        s = self.session()
+        s.wait_script(BOOTED, what="the page")
+        s.execute(SIGN_IN, self.member, MEMBER)
+        s.navigate("app://localhost" + path)
+
+        def rows():
+            try:
+                state = s.execute(STATE)
+            except WebDriverError:
+                return False  # between two documents
+            return state and state["rows"] > 0
+        wait_for(rows, timeout=30, what=f"the conversation at {path}")
+        return s
+
+    def state(self, s):
+        return s.execute(STATE)
+
+    def settle(self, s):
+        s.execute_async(FRAMES)
+        s.execute_async(FRAMES)
+
+    def shift(self, s, edge):
+        before = self.state(s)
+        anchor = s.execute(NEAR_EDGE, edge)
+        wait_for(lambda: (lambda now: now["first"] != before["first"] or now["last"] != before["last"])(self.state(s)),
+                 what=f"the window to move at the {edge}")
+        self.settle(s)
+        return abs(s.execute(TOP_OF, anchor["id"]) - anchor["top"])
+
+    def steady(self, s):
+        """The state once no page is loading and two looks a few frames apart agree."""
+        def same():
+            first = self.state(s)
+            self.settle(s)
+            self.settle(s)
+            loading = s.execute("return !!document.querySelector('.ml-paging-spinner')")
+            return not loading and first == self.state(s) and first
+        return wait_for(same, what="the view to settle")
+
+    def to_bottom(self, s):
+        for _ in range(80):
+            s.execute(TO_BOTTOM)
+            self.settle(s)
+            now = self.state(s)
+            if now["distance"] < 2 and not now["newer"]:
+                return
+        self.fail("never reached the bottom")
+
+    def test_shifts_keep_the_first_visible_row_and_300_rows(self):
+        messages = self.messages(BIG)
+        target = messages[1500]
+        s = self.open(f"/chat/{BIG}?message={target['id']}")
+        s.wait_script(f"return !!document.getElementById('message-{target['id']}')")
+        first_loaded = self.state(s)["first"]
+        # Down through newer pages until 400 loaded rows lie above the window.
+        ids = [m["id"] for m in messages]
+        for _ in range(40):
+            if ids.index(self.state(s)["first"]) - ids.index(first_loaded) >= 400:
+                break
+            s.execute(NEAR_EDGE, "bottom")
+            self.settle(s)
+            self.settle(s)
+        self.assertGreaterEqual(ids.index(self.state(s)["first"]) - ids.index(first_loaded), 400)
+        before = self.state(s)
+        drift = self.shift(s, "top")
+        self.assertLessEqual(drift, 1.0)
+        after = self.state(s)
+        self.assertEqual(ids.index(before["first"]) - ids.index(after["first"]), 120)
+        self.assertLessEqual(after["rows"], 300)
+        if before["rows"] > 180:
+            self.assertEqual(after["rows"], 300)
+            self.assertLess(after["last"], before["last"], "the end moved up with the start")
+
+    def test_arrivals_followed_at_the_bottom_counted_above_and_capped_at_300(self):
+        s = self.open(f"/chat/{BIG}")
+        self.to_bottom(s)
+        followed = self.post(self.other, BIG, "Following along in the program")
+        wait_for(lambda: s.execute(f"return !!document.getElementById('message-{followed['id']}')"), what="the arrival")
+        wait_for(lambda: self.state(s)["distance"] < 48, what="the view to follow")
+
+        count = self.state(s)["rows"]
+        for i in range(300 - count + 2):
+            self.post(self.other, BIG, f"Filling up {i}")
+        wait_for(lambda: self.state(s)["rows"] == 300 and self.state(s)["distance"] < 48, timeout=30, what="300 rows at the bottom")
+        last = self.post(self.other, BIG, "One more at the cap")
+        wait_for(lambda: self.state(s)["last"] == last["id"], what="the newest row")
+        self.assertEqual(self.state(s)["rows"], 300)
+
+        now = self.state(s)
+        s.execute(SCROLL_TO, now["top"] - 2 * now["height"])
+        self.settle(s)
+        still = self.state(s)["top"]
+        self.post(self.member, BIG, "Mine does not count")
+        for i in range(3):
+            self.post(self.other, BIG, f"While reading up {i}")
+        labels = []
+        try:
+            wait_for(lambda: labels.append(s.execute(LABEL)) or labels[-1] == ["Jump to latest, 3 new messages", "3"],
+                     what="the badge of 3")
+        except AssertionError:
+            self.fail(f"no badge of 3; the button read {labels[-1]}")
+        self.assertLessEqual(abs(self.state(s)["top"] - still), 1.0)
+        self.assertTrue(self.state(s)["newer"])
+        self.assertEqual(self.state(s)["rows"], 300)
+
+    def test_jump_to_latest_after_a_failure_and_after_a_reset(self):
+        messages = self.messages(BIG)
+        target = messages[800]
+        s = self.open(f"/chat/{BIG}?message={target['id']}")
+        wait_for(lambda: s.execute(LABEL) is not None, what="the jump button")
+        before = self.steady(s)
+        dev("PUT", "faults", {"status": [{"path": f"api/chat-groups/{BIG}/messages", "method": "GET", "status": 500, "times": 1}]})
+        try:
+            s.execute(CLICK_JUMP)
+            wait_for(lambda: s.execute(TEXT_SHOWN, "Injected failure (500)."), what="the failure toast")
+        finally:
+            dev("DELETE", "faults")
+        wait_for(lambda: s.execute("return !document.querySelector('.ml-jump').disabled"), what="the button back")
+        after = self.state(s)
+        self.assertEqual((after["first"], after["last"]), (before["first"], before["last"]))
+        self.assertLessEqual(abs(after["top"] - before["top"]), 1.0)
+
+        s.execute(CLICK_JUMP)
+        newest = self.messages(BIG)[-1]["id"]
+        wait_for(lambda: self.state(s)["last"] >= newest and self.state(s)["distance"] < 48, what="the newest message at the bottom")
+        self.assertFalse(self.state(s)["newer"])
+
+    def test_unread_divider_fetches_older_pages_and_none_with_a_target(self):
+        messages = self.messages(MANY_UNREAD)
+        unread = [m for m in messages if m["user"]["id"] != 1 and not m["is_read"]]
+        self.assertEqual(len(unread), 180)
+        s = self.open(f"/chat/{MANY_UNREAD}")
+        s.wait_script("return !!document.getElementById('unread-divider')", what="the divider")
+        # Older pages were fetched for it: the divider stands on an unread message far above the newest page.
+        first = s.execute("return Number(document.getElementById('unread-divider').nextElementSibling.id.slice(8))")
+        self.assertIn(first, {m["id"] for m in unread})
+        self.assertGreater(len(messages) - [m["id"] for m in messages].index(first), 150)
+        self.assertLessEqual(self.state(s)["rows"], 300)
+        s.close()
+
+        target = messages[100]
+        t = self.open(f"/chat/{MANY_UNREAD}?message={target['id']}")
+        t.wait_script(f"return !!document.getElementById('message-{target['id']}')")
+        self.settle(t)
+        self.assertLessEqual(self.state(t)["rows"], 50, "only the page around the target")
+
+    def test_receipts_one_request_for_a_quick_scroll_none_while_blurred(self):
+        for i in range(40):
+            self.post(self.other, QUIET, f"Unread in the program {i}")
+        dev("DELETE", "reads")
+
+        def receipts():
+            return [r for r in dev("GET", f"reads?group_id={QUIET}") if r["message_ids"] is not None]
+        s = self.open(f"/chat/{QUIET}")
+        s.wait_script("return !!document.getElementById('unread-divider')", what="the divider")
+        wait_for(lambda: len(receipts()) == 1, what="the receipt of the rows on screen")
+
+        s.execute("document.hasFocus = () => false; window.dispatchEvent(new Event('blur'));")
+        s.execute("document.querySelector('.cv-scroller').scrollTop += 250;")
+        self.settle(s)
+        # Longer than one batch: a receipt would have gone by now.
+        s.execute_async("const done = arguments[arguments.length - 1]; setTimeout(() => done(true), 900);")
+        self.assertEqual(len(receipts()), 1, "nothing sent while blurred")
+        s.execute("delete document.hasFocus; window.dispatchEvent(new Event('focus'));")
+        wait_for(lambda: len(receipts()) == 2, what="the receipt on return")
+
+        s.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const el = document.querySelector('.cv-scroller');
+            let step = 0;
+            const tick = () => { el.scrollTop += el.clientHeight / 2; if (++step < 5) setTimeout(tick, 80); else done(true); };
+            tick();""")
+        wait_for(lambda: any(r["message_ids"] is None for r in dev("GET", f"reads?group_id={QUIET}")), what="the group read")
+        sent = receipts()
+        self.assertEqual(len(sent), 3, "one request for the quick scroll")
+        ids = [i for r in sent for i in r["message_ids"]]
+        self.assertEqual(len(ids), len(set(ids)))
+
+    def test_find_opens_the_in_chat_search_and_a_drop_while_replying_sends_one_batch(self):
+        s = self.open(f"/chat/{BIG}")
+        self.to_bottom(s)
+        # What the page's find shortcut sends first, to let an open conversation answer it.
+        kept = s.execute("const e = new Event('tv:find', {cancelable: true}); window.dispatchEvent(e); return e.defaultPrevented;")
+        self.assertTrue(kept)
+        wait_for(lambda: s.execute("return document.activeElement && document.activeElement.getAttribute('aria-label') === 'Search messages'"),
+                 what="the search field focused")
+        s.execute("document.querySelector('[aria-label=\"Close search\"]').click();")
+
+        quoted = self.post(self.other, BIG, "Photos please, in the program")
+        wait_for(lambda: s.execute(f"return !!document.getElementById('message-{quoted['id']}')"), what="the quoted message")
+        s.execute(f"document.querySelector('#message-{quoted['id']} [aria-label=\"Reply\"]').click();")
+        wait_for(lambda: s.execute("return !!document.querySelector('[aria-label=\"Cancel reply\"]')"), what="reply mode")
+        s.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const png = (colour) => new Promise((resolve) => {
+              const c = document.createElement('canvas'); c.width = 40; c.height = 30;
+              const g = c.getContext('2d'); g.fillStyle = colour; g.fillRect(0, 0, 40, 30);
+              c.toBlob((b) => resolve(new File([b], colour + '.png', {type: 'image/png'})), 'image/png');
+            });
+            Promise.all([png('red'), png('blue')]).then(([a, b]) => {
+              const data = new DataTransfer();
+              data.items.add(a); data.items.add(b);
+              const root = document.querySelector('.cv-root');
+              for (const type of ['dragenter', 'dragover', 'drop'])
+                root.dispatchEvent(new DragEvent(type, {dataTransfer: data, bubbles: true, cancelable: true}));
+              done(true);
+            });""")
+        wait_for(lambda: not s.execute("return !!document.querySelector('[aria-label=\"Cancel reply\"]')"), what="reply mode to end")
+
+        def sent():
+            request = urllib.request.Request(SERVICE + f"api/chat-groups/{BIG}/messages?limit=3&version=2")
+            request.add_header("Authorization", f"Bearer {self.member}")
+            with urllib.request.urlopen(request, timeout=10) as answer:
+                return [m for m in json.load(answer)["data"] if m["type"] == "image" and m["user"]["id"] == 1]
+        wait_for(lambda: len(sent()) == 2, timeout=30, what="both pictures at the service")
+        first, second = sent()
+        self.assertEqual(first["reply_to"]["id"], quoted["id"])
+        self.assertIsNone(second["reply_to"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,145 @@
+"""Quitting from the tray while a chat message is still on its way: the program asks
+first ("Messages are still sending") and "Quit anyway" ends it with exit code 0; once the
+message has gone (or with nothing queued) the tray's Quit ends it at once."""
+import os
+import stat
+import unittest
+from unittest import mock
+
+import harness
+from dbus_tray import Watcher, pump_until, session_bus, wait_for_item
+from harness import BOOTED, DesktopTestCase, wait_for
+from local_service import LocalService, api, token_for
+
+MEMBER = "member@brindlemoor.test"
+QUIET_CORNER = 5
+COMPOSER = "return document.querySelector('.composer input[type=file]') !== null"
+# A picture put into the composer's file picker, as choosing it in the picker would.
+PICK_PICTURE = """
+const done = arguments[arguments.length - 1];
+const canvas = document.createElement('canvas');
+canvas.width = 320; canvas.height = 200;
+const context = canvas.getContext('2d');
+context.fillStyle = '#af8c4f'; context.fillRect(0, 0, 320, 200);
+canvas.toBlob((blob) => {
+  const picker = document.querySelector('.composer input[type=file]');
+  const files = new DataTransfer();
+  files.items.add(new File([blob], 'tray-quit.png', {type: 'image/png'}));
+  picker.files = files.files;
+  picker.dispatchEvent(new Event('change', {bubbles: true}));
+  done(true);
+}, 'image/png');
+"""
+OUTBOX_STATUS = ("const s = document.querySelector('.outbox-row .outbox-status');"
+                 "return s ? s.textContent : null")
+DIALOG_TEXT = "const d = document.querySelector('dialog[open]'); return d ? d.textContent : null"
+QUIT_ANYWAY = """
+const button = [...document.querySelectorAll('dialog[open] button')].find((b) => b.textContent === 'Quit anyway');
+if (!button) return false;
+setTimeout(() => button.click(), 100);
+return true;
+"""
+
+PAGE_BLOCKED_S = 10
+# Keeps the page's script thread busy, so that it could not answer a quit request.
+BLOCK_PAGE = f"setTimeout(() => {{ const end = Date.now() + {PAGE_BLOCKED_S * 1000}; while (Date.now() < end) {{}} }}, 0);" \
+             "return true"
+
+
+class QuitGuardOutbox(DesktopTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.service = LocalService()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+
+    def setUp(self):
+        super().setUp()
+        api("DELETE", "_dev/faults")
+        self.addCleanup(api, "DELETE", "_dev/faults")
+        self.bus = session_bus()
+        self.watcher = Watcher(self.bus)
+        self.addCleanup(self.watcher.stop)
+        self.watcher.register_host()
+        # The program runs under the web driver; a small wrapper keeps its exit code.
+        self.status_file = os.path.join(self.home.root, "exit-status")
+        wrapper = os.path.join(self.home.root, "program-with-status")
+        with open(wrapper, "w") as f:
+            f.write(f'#!/bin/sh\n"{harness.PROGRAM}" "$@"\necho $? > "{self.status_file}"\n')
+        os.chmod(wrapper, stat.S_IRWXU)
+        patch = mock.patch.object(harness, "PROGRAM", wrapper)
+        patch.start()
+        self.addCleanup(patch.stop)
+
+    def exit_status(self, timeout):
+        def read():
+            try:
+                with open(self.status_file) as f:
+                    text = f.read().strip()
+                return text or None
+            except FileNotFoundError:
+                return None
+        return int(wait_for(read, timeout=timeout, what="the program to end"))
+
+    def in_conversation(self):
+        """The program signed in as the member, on a conversation with its composer."""
+        token = token_for(MEMBER)
+        s = self.session()
+        s.wait_script(BOOTED, what="the page")
+        s.execute("localStorage.setItem('tv.token', arguments[0]); localStorage.setItem('tv.email', arguments[1]);",
+                  token, MEMBER)
+        s.navigate(f"app://localhost/chat/{QUIET_CORNER}")
+        s.wait_script(BOOTED, what="the page again")
+        s.wait_script(COMPOSER, timeout=30, what="the conversation's composer")
+        return s
+
+    def test_quit_while_a_picture_uploads_asks_and_quit_anyway_ends_with_0(self):
+        # The upload address is slow to come, so the picture stays on its way.
+        api("PUT", "_dev/faults", {"latency_ms": 120000, "latency_path": "api/generate-presigned-url"})
+        s = self.in_conversation()
+        menu = wait_for_item(self.watcher).menu()
+        self.assertTrue(s.execute_async(PICK_PICTURE))
+        s.wait_script(OUTBOX_STATUS, what="the picture in the outbox")
+
+        menu.click_text("Quit Brindlemoor")
+        text = s.wait_script(DIALOG_TEXT, timeout=20, what="the quit confirmation")
+        self.assertIn("Messages are still sending", text)
+        self.assertIn("Quitting now will stop them, and they won't be sent. (Choosing Quit again also quits.)", text)
+        self.assertFalse(os.path.exists(self.status_file), "the program quit without asking")
+        shots = os.environ.get("BRINDLEMOOR_SHOTS")
+        if shots:
+            with open(os.path.join(shots, "quit-guard.png"), "wb") as f:
+                f.write(s.screenshot_png())
+        self.assertTrue(s.execute(QUIT_ANYWAY))
+        self.assertEqual(self.exit_status(timeout=20), 0)
+
+    def messages(self):
+        return api("GET", f"api/chat-groups/{QUIET_CORNER}/messages?limit=100&version=2", token=token_for(MEMBER))
+
+    def test_once_the_message_has_gone_the_trays_quit_ends_at_once(self):
+        s = self.in_conversation()
+        before = len(self.messages())
+        menu = wait_for_item(self.watcher).menu()
+        self.assertTrue(s.execute_async(PICK_PICTURE))
+        # Sent: the service holds the picture and the outbox is empty again.
+        wait_for(lambda: len(self.messages()) == before + 1, timeout=30, what="the picture to reach the service")
+        self.assertEqual(self.messages()[-1]["type"], "image")
+        s.wait_script("return document.querySelector('.outbox-bubble') === null", what="the outbox to empty")
+        self.quit_without_the_page(s, menu)
+
+    def test_with_nothing_pending_the_trays_quit_ends_at_once(self):
+        s = self.in_conversation()
+        self.quit_without_the_page(s, wait_for_item(self.watcher).menu())
+
+    def quit_without_the_page(self, s, menu):
+        """The tray's Quit ends the program while the page is too busy to answer: the
+        shell did not ask it, as it would with sends pending."""
+        self.assertTrue(s.execute(BLOCK_PAGE))
+        menu.click_text("Quit Brindlemoor")
+        self.assertEqual(self.exit_status(timeout=PAGE_BLOCKED_S / 2), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,259 @@
+// The chat bubbles, composer and reaction picker in Debian's Chromium, on the
+// chat UI gallery page: the text clamp (also across window resizes), the link
+// preview layouts, the composer's growth, and an accessibility check of the
+// page in both themes and with its overlays open.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { after, before, describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { launch, watchViolations, WAIT_MS } from './browser.mjs';
+import { startServer } from './server.mjs';
+
+const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
+const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+/**
+ * Findings that are understood, by rule and where the element sits. The own
+ * bubbles are the design's white on gold-500 (3.1:1), the pair already
+ * explained for the primary button in a11y.test.mjs; pending bubbles are the
+ * same at 75 %. A changed palette, not a changed bubble, would raise them.
+ */
+const EXPLAINED = [
+  { id: 'color-contrast', within: '.msg-bubble-mine, .outbox-bubble', why: 'white on gold-500 in own bubbles' },
+  { id: 'color-contrast', within: '.ui-avatar-initials', why: 'gold-700 on gold-200, hidden from assistive technology' },
+  // Initials are a picture of the name the button is labelled with ("View Ann Lee's profile").
+  { id: 'label-content-name-mismatch', within: '.msg-avatar', why: 'initials inside a named button' },
+  // A quote is named "Replying to <sender>: <snippet>. Show original"; it shows "You" for own messages.
+  { id: 'label-content-name-mismatch', within: '.msg-quote', why: 'the quote names its sender and what it does' },
+];
+
+async function openGallery(browser, server, viewport = { width: 1280, height: 900 }) {
+  const page = await browser.context.newPage();
+  await page.setViewportSize(viewport);
+  // Measured boxes and colours must not catch an animation halfway.
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  await page.goto(`${server.origin}/chat-bubbles.html`, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.documentElement.dataset.ready === '1', null, { timeout: WAIT_MS });
+  await page.evaluate(() => document.fonts.ready);
+  return page;
+}
+
+const row = (page, id) => page.locator(`#message-${id}`);
+
+describe('chat bubbles, composer and picker', () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await startServer({ root: FIXTURES });
+    browser = await launch();
+    await watchViolations(browser.context);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  const gallery = (viewport) => openGallery(browser, server, viewport);
+  const readMore = (page, id) => row(page, id).getByRole('button', { name: 'Read more' });
+  const textBox = (page, id) =>
+    row(page, id)
+      .locator('.msg-text-body')
+      .evaluate((box) => ({ scroll: box.scrollHeight, client: box.clientHeight, lineHeight: parseFloat(getComputedStyle(box).lineHeight) }));
+
+  it('twenty lines stay whole, twenty-one are cut until "Read more", which stays open', async () => {
+    const page = await gallery();
+    const twenty = await textBox(page, 101);
+    assert.ok(twenty.scroll - twenty.client <= 2, JSON.stringify(twenty));
+    assert.equal(Math.round(twenty.client / twenty.lineHeight), 20);
+    assert.equal(await readMore(page, 101).count(), 0);
+
+    await readMore(page, 102).waitFor();
+    const cut = await textBox(page, 102);
+    assert.equal(Math.round(cut.client / cut.lineHeight), 20);
+    assert.ok(cut.scroll > cut.client + 2);
+    await readMore(page, 102).click();
+    await readMore(page, 102).waitFor({ state: 'detached' });
+    const open = await textBox(page, 102);
+    assert.equal(open.scroll, open.client);
+    assert.equal(Math.round(open.client / open.lineHeight), 21);
+    assert.deepEqual(await page.evaluate(() => window.__violations), []);
+    await page.close();
+  });
+
+  it('a clamp follows the window when it is resized', async () => {
+    const page = await gallery({ width: 1280, height: 900 });
+    await row(page, 103).waitFor();
+    assert.equal(await readMore(page, 103).count(), 0);
+    await page.setViewportSize({ width: 420, height: 900 });
+    await readMore(page, 103).waitFor();
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await readMore(page, 103).waitFor({ state: 'detached' });
+    await page.close();
+  });
+
+  it('link previews: wide, thumbnail after load, a broken picture leaves the text, other schemes no card', async () => {
+    const page = await gallery();
+    const card = (id) => row(page, id).locator('.msg-preview');
+    const picture = (id) => card(id).locator('img');
+    const loaded = (id) => picture(id).evaluate((img) => img.complete && img.naturalWidth > 0);
+    const boxOf = (locator) => locator.evaluate((element) => element.getBoundingClientRect().toJSON());
+
+    for (const id of [110, 111, 118, 112]) await card(id).scrollIntoViewIfNeeded();
+
+    // 800 x 400 and 400 x 300 are at least 1.3 times as wide as high: the picture on top at 16:9.
+    for (const id of [110, 111]) {
+      await page.waitForFunction((sel) => document.querySelector(sel)?.complete, `#message-${id} .msg-preview img`);
+      assert.equal(await loaded(id), true);
+      assert.equal(await picture(id).getAttribute('class'), 'msg-preview-image-wide');
+      const image = await boxOf(picture(id));
+      const whole = await boxOf(card(id));
+      assert.ok(Math.abs(image.width - whole.width) < 1 && Math.abs(image.width / image.height - 16 / 9) < 0.02);
+      assert.ok(whole.width <= 340);
+    }
+
+    // 400 x 320 is not: once it has loaded, a 56 px square beside the text.
+    await page.waitForFunction(() => document.querySelector('#message-118 .msg-preview img')?.className === 'msg-preview-image-thumb');
+    const thumb = await boxOf(picture(118));
+    assert.deepEqual([thumb.width, thumb.height], [56, 56]);
+    assert.match(await card(118).getAttribute('class'), /msg-preview-row/);
+
+    // A picture that fails to load is dropped; the card keeps its text.
+    await picture(112).waitFor({ state: 'detached' });
+    assert.equal(await card(112).textContent(), 'Example TicketsWinter dinner tickets');
+    assert.equal(await card(112).getAttribute('title'), 'https://example.org/tickets');
+
+    // An address that is not http or https gets no card.
+    assert.equal(await card(113).count(), 0);
+    assert.equal(await row(page, 113).getByText('Should not show').count(), 0);
+    await page.close();
+  });
+
+  it('the composer grows with its text to its limit, then scrolls', async () => {
+    const page = await gallery();
+    const heights = async (area) =>
+      area.evaluate((element) => ({
+        height: element.getBoundingClientRect().height,
+        scroll: element.scrollHeight,
+        overflow: getComputedStyle(element).overflowY,
+      }));
+    const cases = [
+      { name: 'Message Leeds dinners', lines: [1, 2, 3, 4, 5, 12], expect: [44, 66, 88, 110, 126, 126] },
+      { name: 'Write a comment', lines: [1, 2, 9, 10, 20], expect: [36, 56, 196, 200, 200] },
+    ];
+    for (const { name, lines, expect } of cases) {
+      const area = page.getByRole('textbox', { name });
+      const seen = [];
+      for (const count of lines) {
+        await area.fill(Array.from({ length: count }, (_, i) => `line ${i + 1}`).join('\n'));
+        seen.push(Math.round((await heights(area)).height));
+      }
+      assert.deepEqual(seen, expect, name);
+      const full = await heights(area);
+      assert.equal(full.overflow, 'auto');
+      assert.ok(full.scroll > full.height);
+      await area.fill('');
+      assert.equal(Math.round((await heights(area)).height), expect[0]);
+      assert.equal((await heights(area)).overflow, 'hidden');
+    }
+    await page.close();
+  });
+
+  it('Enter sends once and clears; Shift+Enter makes a new line; a picked mention is encoded', async () => {
+    const page = await gallery();
+    const area = page.getByRole('textbox', { name: 'Message Leeds dinners' });
+    await area.click();
+    await area.pressSequentially('hi @an');
+    await page.getByRole('option', { name: /^Ann\b/ }).waitFor();
+    await page.keyboard.press('Enter');
+    // The pick lands with the caret after its blank on the next frame.
+    await page.waitForFunction(() => {
+      const area = document.querySelector('textarea[aria-label="Message Leeds dinners"]');
+      return area.value === 'hi @Ann ' && area.selectionStart === 8;
+    });
+    await page.keyboard.type('and ');
+    await page.keyboard.press('Shift+Enter');
+    await page.keyboard.type('bye');
+    assert.equal(await area.inputValue(), 'hi @Ann and \nbye');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await page.getByTestId('sent').getByText('Sent: hi @[1:Ann] and \nbye').waitFor();
+    assert.equal(await area.inputValue(), '');
+    await page.close();
+  });
+});
+
+describe('accessibility of the chat UI gallery', () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await startServer({ root: FIXTURES });
+    browser = await launch();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  // Reduced motion still leaves a 0.01 ms transition on every colour: let it finish.
+  const settled = (page) =>
+    page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)))));
+  const dark = async (page) => {
+    await page.getByRole('button', { name: 'Dark theme' }).click();
+    await settled(page);
+  };
+  const STATES = {
+    'at rest': async () => {},
+    'in the dark theme': dark,
+    'with the reaction picker open': async (page) => {
+      await page.getByRole('button', { name: 'Open reaction picker' }).click();
+      await page.getByRole('dialog', { name: 'React to message' }).waitFor();
+    },
+    'with the full reaction grid in the dark theme': async (page) => {
+      await dark(page);
+      await page.getByRole('button', { name: 'Open full reaction picker' }).click();
+      await page.getByRole('button', { name: 'React 😀' }).waitFor();
+    },
+    'with the group info open': async (page) => {
+      await page.getByRole('button', { name: 'Open group info' }).click();
+      await page.getByRole('dialog', { name: 'Group info' }).waitFor();
+    },
+    'with the message menu open in the dark theme': async (page) => {
+      await dark(page);
+      await row(page, 104).hover();
+      await row(page, 104).getByRole('button', { name: 'Message actions' }).click();
+      await page.getByRole('menu').waitFor();
+    },
+  };
+
+  for (const [name, reach] of Object.entries(STATES)) {
+    it(`has no unexplained serious finding ${name}`, async () => {
+      const page = await openGallery(browser, server);
+      await reach(page);
+      await page.evaluate(AXE);
+      const unexplained = await page.evaluate(async (explained) => {
+        const result = await window.axe.run(document, {
+          runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+        });
+        return result.violations
+          .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+          .map((v) => ({
+            id: v.id,
+            nodes: v.nodes
+              .filter((node) => {
+                const element = document.querySelector(node.target.join(' '));
+                return !explained.some((e) => e.id === v.id && element?.closest(e.within));
+              })
+              .map((node) => `${node.target.join(' ')}: ${node.failureSummary}`),
+          }))
+          .filter((v) => v.nodes.length > 0);
+      }, EXPLAINED);
+      assert.deepEqual(unexplained, []);
+      await page.close();
+    });
+  }
+});

@@ -1,0 +1,139 @@
+// What shows over every page, in Debian's Chromium against the local
+// community service: Ctrl+F on Home and elsewhere, the connection banner when
+// the network or the service goes, and the quick switcher to a partner and a group.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { after, before, describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { launch, watchViolations } from './browser.mjs';
+import { relayRealtime } from './realtime-relay.mjs';
+import { startServer } from './server.mjs';
+import { MEMBER_EMAIL, startService } from './service.mjs';
+
+const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
+const SHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
+const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
+const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
+
+describe('the window keys and banners against the local service', () => {
+  let service;
+  let server;
+  let browser;
+  let token;
+  let stopRelay;
+
+  before(async () => {
+    service = await startService();
+    server = await startServer({ root: DIST, connect: [...DEPLOYMENT.loopback_origins, new URL(service.root).origin] });
+    browser = await launch({ viewport: { width: 1280, height: 820 } });
+    await watchViolations(browser.context);
+    stopRelay = await relayRealtime(browser.context, service.realtimeRoot);
+    await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
+      const url = new URL(route.request().url());
+      return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
+    });
+    token = await service.tokenFor(MEMBER_EMAIL);
+    mkdirSync(SHOTS, { recursive: true });
+  });
+
+  after(async () => {
+    await stopRelay?.();
+    await browser?.close();
+    await server?.close();
+    await service?.stop();
+  });
+
+  async function signedIn(path, { theme } = {}) {
+    const page = await browser.context.newPage();
+    await page.addInitScript(
+      ([t, e, chosen]) => {
+        if (sessionStorage.getItem('seeded')) return;
+        sessionStorage.setItem('seeded', '1');
+        localStorage.clear();
+        localStorage.setItem('tv.token', t);
+        localStorage.setItem('tv.email', e);
+        if (chosen) localStorage.setItem('tv.theme', chosen);
+      },
+      [token, MEMBER_EMAIL, theme],
+    );
+    await page.goto(`${server.origin}${path}`, { waitUntil: 'load' });
+    return page;
+  }
+
+  it('Ctrl+F on Home focuses the post search; on a settings page the find bar finds real matches', async () => {
+    const page = await signedIn('/home');
+    await page.locator('.post-card').first().waitFor();
+    await page.keyboard.press('Control+f');
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Search posts');
+    assert.equal(await page.getByRole('textbox', { name: 'Find in page' }).count(), 0);
+
+    await page.goto(`${server.origin}/settings/help`, { waitUntil: 'load' });
+    await page.getByRole('navigation', { name: 'Settings sections' }).waitFor();
+    await page.keyboard.press('Control+f');
+    const field = page.getByRole('textbox', { name: 'Find in page' });
+    await field.fill('Help');
+    await field.press('Enter');
+    assert.match(await page.evaluate(() => String(window.getSelection())), /^help$/i);
+    // The next match from the page, where the first one left the focus.
+    const first = await page.evaluate(() => window.getSelection().getRangeAt(0).getBoundingClientRect().top);
+    await page.keyboard.press('Enter');
+    assert.match(await page.evaluate(() => String(window.getSelection())), /^help$/i);
+    assert.notEqual(await page.evaluate(() => window.getSelection().getRangeAt(0).getBoundingClientRect().top), first);
+    await field.fill('zzzz-nowhere');
+    await field.press('Enter');
+    await page.getByText('No matches').waitFor();
+    await page.keyboard.press('Escape');
+    await field.waitFor({ state: 'detached' });
+    for (const theme of ['light', 'dark']) {
+      const shot = await signedIn('/settings/help', { theme });
+      await shot.getByRole('navigation', { name: 'Settings sections' }).waitFor();
+      await shot.keyboard.press('Control+f');
+      await shot.getByRole('textbox', { name: 'Find in page' }).fill('nothing here at all');
+      await shot.keyboard.press('Enter');
+      await shot.getByText('No matches').waitFor();
+      await shot.screenshot({ path: `${SHOTS}/find-bar-${theme}.png` });
+      await shot.close();
+    }
+    await page.close();
+  });
+
+  it('Ctrl+K jumps to a partner and to a group', async () => {
+    const page = await signedIn('/home');
+    await page.locator('.post-card').first().waitFor();
+    await page.keyboard.press('Control+k');
+    const input = page.getByRole('combobox', { name: 'Jump to' });
+    await input.fill('acorn');
+    await page.getByRole('option', { name: /Acorn Legal/ }).waitFor();
+    await input.press('Enter');
+    await page.waitForURL(/\/partners\?id=\d+$/);
+    await page.getByRole('heading', { name: 'Acorn Legal', level: 2 }).waitFor();
+
+    await page.keyboard.press('Control+k');
+    await input.fill("lounge");
+    await page.getByRole('option', { name: /Members' lounge/ }).waitFor();
+    await page.screenshot({ path: `${SHOTS}/quick-switcher-light.png` });
+    await input.press('Enter');
+    await page.waitForURL(/\/chat\/7$/);
+    await page.close();
+  });
+
+  it('going offline shows the banner after four seconds and it goes when the network is back; a stopped service is reported too', async () => {
+    const page = await signedIn('/settings/help');
+    await page.getByRole('navigation', { name: 'Settings sections' }).waitFor();
+    await browser.context.setOffline(true);
+    const banner = page.getByRole('status').filter({ hasText: "You're offline" });
+    await banner.waitFor({ timeout: 20_000 });
+    assert.match(await banner.textContent(), /Check your internet connection\./);
+    await page.screenshot({ path: `${SHOTS}/offline-banner-light.png` });
+    await browser.context.setOffline(false);
+    await banner.waitFor({ state: 'detached' });
+
+    await service.stop();
+    await page
+      .getByRole('status')
+      .filter({ hasText: /Reconnecting…|Chat isn't connected/ })
+      .waitFor({ timeout: 30_000 });
+    service = null;
+    await page.close();
+  });
+});
