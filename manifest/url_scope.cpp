@@ -42,13 +42,13 @@ std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0)
   return out;
 }
 
+}  // namespace
+
 unsigned default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
   if (scheme == "https" || scheme == "wss") return 443;
   return 0;
 }
-
-}  // namespace
 
 std::optional<ParsedAddress> parse_address(std::string_view address) {
   if (address.empty() || address.size() > 64 * 1024 || has_ambiguous_characters(address)) return std::nullopt;

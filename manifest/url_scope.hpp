@@ -45,6 +45,9 @@ struct ParsedAddress {
   bool hierarchical = false;
 };
 
+// The port a scheme's addresses have when they name none (0 for schemes without one).
+unsigned default_port(std::string_view scheme);
+
 // Parses an absolute address; nothing for a malformed one (a bad host, a port out of
 // range, spaces or control characters, escapes in the host).
 std::optional<ParsedAddress> parse_address(std::string_view address);

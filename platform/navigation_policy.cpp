@@ -5,12 +5,6 @@
 namespace platform {
 namespace {
 
-unsigned default_port(std::string_view scheme) {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  return 0;
-}
-
 // A member's own click on a link, or a click that opened a window: never a script
 // acting on its own, a form (its data cannot be handed on), a redirect or a drop.
 bool chosen_by_member(const NavigationRequest& request) {
@@ -27,7 +21,7 @@ std::string origin_of_address(std::string_view address) {
   auto parsed = manifest::parse_address(address);
   if (!parsed || !parsed->hierarchical || parsed->host.empty()) return {};
   std::string origin = parsed->scheme + "://" + parsed->host;
-  if (parsed->port != default_port(parsed->scheme)) origin += ":" + std::to_string(parsed->port);
+  if (parsed->port != manifest::default_port(parsed->scheme)) origin += ":" + std::to_string(parsed->port);
   return origin;
 }
 
