@@ -42,13 +42,13 @@ std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0)
   return out;
 }
 
+}  // namespace
+
 unsigned default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
   if (scheme == "https" || scheme == "wss") return 443;
   return 0;
 }
-
-}  // namespace
 
 std::optional<ParsedAddress> parse_address(std::string_view address) {
   if (address.empty() || address.size() > 64 * 1024 || has_ambiguous_characters(address)) return std::nullopt;
@@ -122,7 +122,10 @@ std::optional<UrlPattern> UrlPattern::parse(std::string_view pattern) {
     }
   }
   if (authority == "*") {
+    // "*" as the whole host and port is any run of characters there: every host on
+    // every port. A named host keeps its port rule.
     p.any_host_ = true;
+    if (!p.port_) p.any_port_ = true;
   } else if (authority.starts_with("*.")) {
     p.any_subdomain_ = true;
     p.host_ = lower(authority.substr(2));

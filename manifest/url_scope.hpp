@@ -11,7 +11,8 @@ namespace manifest {
 
 // One pattern such as "https://*.example.com", "http://localhost:*", "mailto:*" or
 // "ms-settings:privacy-microphone". In the leftmost host label "*" admits any subdomain;
-// as the port it admits any port; a pattern without a path admits every path.
+// as the port it admits any port; "*" as the whole host and port ("https://*") admits any
+// host on any port; a pattern without a path admits every path.
 class UrlPattern {
  public:
   static std::optional<UrlPattern> parse(std::string_view pattern);
@@ -43,6 +44,9 @@ struct ParsedAddress {
   std::string opaque;  // for addresses without "//": what follows the scheme's colon
   bool hierarchical = false;
 };
+
+// The port a scheme's addresses have when they name none (0 for schemes without one).
+unsigned default_port(std::string_view scheme);
 
 // Parses an absolute address; nothing for a malformed one (a bad host, a port out of
 // range, spaces or control characters, escapes in the host).

@@ -1,36 +1,34 @@
 #include "platform/desktop_entry.hpp"
 
+#include <glib.h>
+
 #include <system_error>
 
 namespace platform {
 
 Result<std::string> quote_exec_argument(std::string_view argument) {
+  if (!g_utf8_validate(argument.data(), static_cast<gssize>(argument.size()), nullptr)) {
+    return failure("a path that is not UTF-8 text cannot go into a desktop entry");
+  }
+  // The quoting rule of an Exec argument first.
   std::string quoted = "\"";
-  for (char c : argument) {
-    switch (c) {
-      case '\n':
-      case '\r':
-      case '\0':
-        return failure("a path with a line break cannot go into a desktop entry");
-      case '"':
-      case '`':
-      case '$':
-        quoted += '\\';
-        quoted += c;
-        break;
-      case '\\':
-        // Quoting rule first (\ becomes \\), then the string escape doubles each again.
-        quoted += "\\\\\\\\";
-        break;
-      case '%':
-        quoted += "%%";
-        break;
-      default:
-        quoted += c;
-    }
+  for (unsigned char c : argument) {
+    if (c == '\n' || c == '\r') return failure("a path with a line break cannot go into a desktop entry");
+    if (c < 0x20 || c == 0x7f) return failure("a path with a control character cannot go into a desktop entry");
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += static_cast<char>(c);
   }
   quoted += '"';
-  return quoted;
+  // Then the string escape of the file's values, which readers undo before unquoting:
+  // every backslash of the quoted argument is written twice.
+  std::string escaped;
+  escaped.reserve(quoted.size() + 8);
+  for (char c : quoted) {
+    if (c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
 }
 
 Result<std::filesystem::path> current_executable() {

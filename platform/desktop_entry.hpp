@@ -10,9 +10,10 @@
 namespace platform {
 
 // One argument of an Exec line, quoted as the desktop entry format asks: always in double
-// quotes, with ", `, $ and \ escaped by a backslash and % doubled, then the backslashes of
-// that result doubled again for the file's string escapes. A line break or a NUL cannot be
-// written at all and is refused.
+// quotes, with ", `, $ and \ escaped by a backslash and % doubled, then every backslash of
+// that result doubled again for the file's string escapes (so a literal $ is written \\$
+// and a backslash \\\\). A line break, another control character or text that is not
+// UTF-8 cannot be written at all and is refused.
 Result<std::string> quote_exec_argument(std::string_view argument);
 
 // The path of the running program (the target of /proc/self/exe).

@@ -13,6 +13,17 @@ namespace platform {
 
 enum class Theme { Light, Dark };
 
+// What the desktop handed a start of the program so that the window it brings forward may
+// take the focus where the desktop prevents focus stealing: an XDG activation token
+// (Wayland) and a startup notification id (X11, ending in "_TIME" and the X server time of
+// the click that started it). Either may be empty.
+struct ActivationToken {
+  std::string xdg_activation_token;
+  std::string desktop_startup_id;
+  bool empty() const { return xdg_activation_token.empty() && desktop_startup_id.empty(); }
+  friend bool operator==(const ActivationToken&, const ActivationToken&) = default;
+};
+
 struct Rgba {
   std::uint8_t red = 0, green = 0, blue = 0, alpha = 255;
   friend bool operator==(const Rgba&, const Rgba&) = default;
@@ -35,6 +46,8 @@ class Window {
   virtual Result<void> hide() = 0;
   virtual Result<void> unminimize() = 0;
   virtual Result<void> set_focus() = 0;
+  // Gives the window the focus on behalf of the start that carried the token.
+  virtual Result<void> set_focus_with(const ActivationToken& token) = 0;
   virtual bool is_visible() const = 0;
 
   // No theme of its own (nullopt) means the window follows the system's setting.

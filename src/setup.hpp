@@ -8,8 +8,11 @@
 namespace brindlemoor {
 
 platform::Result<void> setup_app(platform::App& app);
-void show_main_window(platform::App& app);
-void second_instance_callback(platform::App& app, const std::vector<std::string>& args, const std::string& cwd);
+// With a token, the window takes the focus on behalf of the start that carried it.
+void show_main_window(platform::App& app, const platform::ActivationToken& token = {});
+// A hand-over that comes before the window exists is kept and applied by the setup step.
+void second_instance_callback(platform::App& app, const std::vector<std::string>& args, const std::string& cwd,
+                              const platform::ActivationToken& token);
 
 // "--hidden" exactly, anywhere on the command line (the program path included).
 bool has_hidden_switch(const std::vector<std::string>& args);

@@ -3,6 +3,14 @@ import { defineConfig } from 'vitest/config';
 
 const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
 
+// Unit tests read dates and numbers alike on every machine: the test processes start
+// with one time zone and one locale (a test may still set its own zone).
+if (process.env.VITEST) {
+  process.env.TZ = 'UTC';
+  process.env.LANG = 'en_US.UTF-8';
+  process.env.LC_ALL = 'en_US.UTF-8';
+}
+
 export default defineConfig({
   root: here('.'),
   base: '/',

@@ -21,6 +21,7 @@
 #include "platform/gtk/schemes.hpp"
 #include "platform/gtk/window_commands.hpp"
 #include "platform/main_thread.hpp"
+#include "platform/navigation_policy.hpp"
 #include "platform/paths.hpp"
 #include "platform/services/app_commands.hpp"
 #include "platform/services/webview_commands.hpp"
@@ -43,6 +44,17 @@ bool has_arg(const std::vector<std::string>& args, std::string_view wanted) {
 constexpr const char* SHELL_MARKER_SCRIPT =
     "Object.defineProperty(window, '__BRINDLEMOOR_SHELL__', {"
     "value: Object.freeze({ os: 'linux', ipc: 'ipc://localhost/' }), writable: false, configurable: false });";
+
+// Answers nobody: for calls the shell makes on a page's behalf.
+class DroppedAnswer final : public InvokeResponder {
+ public:
+  void resolve(nlohmann::json) override {}
+  void resolve_bytes(Bytes) override {}
+  void reject(std::string message) override {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+  }
+};
 
 class GtkApp final : public App, public ServiceHost, public Application {
  public:
@@ -228,6 +240,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
     GtkShellWindow& ref = *window;
     windows_[settings.label] = std::move(window);
     ref.set_base_icon(manifest_.default_window_icon ? &*manifest_.default_window_icon : nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
     for (auto& hook : created_hooks_) hook(ref);
@@ -236,8 +249,63 @@ class GtkApp final : public App, public ServiceHost, public Application {
     if (settings.visible) (void)ref.show();
   }
 
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  static NavigationKind kind_of(WebKitNavigationType type) {
+    switch (type) {
+      case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationKind::LinkClicked;
+      case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationKind::FormSubmitted;
+      case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationKind::BackForward;
+      case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationKind::Reload;
+      case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationKind::FormResubmitted;
+      default: return NavigationKind::Other;
+    }
+  }
+
+  // The view keeps to the page's own origin; see navigation_policy.hpp.
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
     auto* self = static_cast<GtkApp*>(data);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    NavigationRequest request;
+    request.address = uri != nullptr ? uri : "";
+    request.target = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationTarget::NewWindow
+                                                                             : NavigationTarget::ThisView;
+    request.kind = kind_of(webkit_navigation_action_get_navigation_type(action));
+    request.user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+    switch (decide_navigation(request, APP_ORIGIN)) {
+      case NavigationVerdict::Follow:
+        webkit_policy_decision_use(decision);
+        break;
+      case NavigationVerdict::OpenOutside:
+        webkit_policy_decision_ignore(decision);
+        self->open_outside(view, request.address);
+        break;
+      case NavigationVerdict::Refuse:
+        webkit_policy_decision_ignore(decision);
+        break;
+    }
+    return TRUE;
+  }
+
+  // A link the member chose goes where the page's own call to the opener would send it,
+  // through the same access check and the opener's scope.
+  void open_outside(WebKitWebView* view, const std::string& address) {
+    InvokeRequest call;
+    call.command = "plugin:opener|open_url";
+    call.origin = origin_of(webkit_web_view_get_uri(view));
+    call.payload = nlohmann::json{{"url", address}};
+    dispatch_call(view, std::move(call), std::make_shared<DroppedAnswer>());
+  }
+
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkApp*>(data);
+    // Listeners belong to the document that registered them: once another document is in
+    // the view (a reload), the old one's are gone and its events with them.
+    if (event == WEBKIT_LOAD_COMMITTED) self->events_.forget_target(reinterpret_cast<std::uintptr_t>(view));
     if (event == WEBKIT_LOAD_FINISHED && self->trace_load_) {
       const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - PROCESS_START).count();
       std::fprintf(stderr, "page-loaded %.1f\n", ms);

@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_window.hpp"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -31,6 +33,19 @@ GObjectPtr<GdkPixbuf> pixbuf_from(const manifest::RgbaImage& image) {
 }
 
 }  // namespace
+
+guint32 startup_time(std::string_view startup_id) {
+  const auto mark = startup_id.rfind("_TIME");
+  if (mark == std::string_view::npos) return GDK_CURRENT_TIME;
+  const std::string_view digits = startup_id.substr(mark + 5);
+  guint64 value = 0;
+  if (digits.empty() || digits.size() > 10) return GDK_CURRENT_TIME;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return GDK_CURRENT_TIME;
+    value = value * 10 + static_cast<guint64>(c - '0');
+  }
+  return value > G_MAXUINT32 ? GDK_CURRENT_TIME : static_cast<guint32>(value);
+}
 
 GtkShellWindow::GtkShellWindow(const manifest::WindowSettings& settings, WebKitWebView* view, EventSink sink)
     : label_(settings.label), view_(view), sink_(std::move(sink)), zoom_hotkeys_(settings.zoom_hotkeys_enabled) {
@@ -190,6 +205,22 @@ Result<void> GtkShellWindow::unminimize() {
 Result<void> GtkShellWindow::set_focus() {
   if (destroyed_) return failure("the window is gone");
   gtk_window_present(window_);
+  return success();
+}
+
+Result<void> GtkShellWindow::set_focus_with(const ActivationToken& token) {
+  if (destroyed_) return failure("the window is gone");
+  // The token of the desktop this window is on: X11 knows startup ids, Wayland tokens.
+  const bool x11 = GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_)));
+  const std::string& id = x11 ? (token.desktop_startup_id.empty() ? token.xdg_activation_token : token.desktop_startup_id)
+                              : (token.xdg_activation_token.empty() ? token.desktop_startup_id : token.xdg_activation_token);
+  if (id.empty()) return set_focus();
+  // The toolkit takes the id as the window's startup id (ending the desktop's startup
+  // notification, or handing the token to the compositor) and its time as the time of
+  // the member's request; presenting with that time is what a window manager that
+  // prevents focus stealing accepts.
+  gtk_window_set_startup_id(window_, id.c_str());
+  gtk_window_present_with_time(window_, startup_time(id));
   return success();
 }
 

@@ -2,6 +2,7 @@
 // A top-level window holding one web view: the toolkit side of the window port.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "manifest/app_manifest.hpp"
 #include "platform/events.hpp"
@@ -9,6 +10,9 @@
 #include "platform/window.hpp"
 
 namespace platform::gtk {
+
+// The X server time in a startup id ("..._TIME<n>"), or the current time when it has none.
+guint32 startup_time(std::string_view startup_id);
 
 class GtkShellWindow final : public Window {
  public:
@@ -25,6 +29,7 @@ class GtkShellWindow final : public Window {
   Result<void> hide() override;
   Result<void> unminimize() override;
   Result<void> set_focus() override;
+  Result<void> set_focus_with(const ActivationToken& token) override;
   bool is_visible() const override;
   Result<void> set_theme(std::optional<Theme> theme) override;
   Result<Theme> theme() const override;

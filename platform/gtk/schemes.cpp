@@ -127,7 +127,12 @@ struct IpcContext {
 void serve_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* context = static_cast<IpcContext*>(data);
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  const std::string origin = view != nullptr ? origin_of(webkit_web_view_get_uri(view)) : std::string();
+  // The caller is the document that sent the call, as the web engine names it in the
+  // request (a page cannot set this header), not whatever address the view shows: while
+  // the view goes from one document to the next, the two differ.
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* sent_by = headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  const std::string origin = sent_by != nullptr ? origin_of(sent_by) : std::string();
   auto responder = std::make_shared<SchemeResponder>(request, origin);
 
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -152,7 +157,6 @@ void serve_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     responder->reject("the call's body could not be read");
     return;
   }
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* type = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
   if (type != nullptr && g_str_has_prefix(type, "application/octet-stream")) {
     call.payload = std::move(body);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,8 @@ void close_descriptors_on_exec() {
   ::closedir(dir);
 }
 
+std::atomic<bool> program_replaced{false};
+
 Result<int> exit_code(const InvokeRequest& call) {
   const ServiceArgs args(call, "exit");
   auto it = args.all().find("code");
@@ -58,7 +61,7 @@ class ProcessService final : public Service {
     // Taken now: once an update has replaced the program file, /proc/self/exe names the
     // old, deleted one, and the restart must start the file at this path.
     if (auto program = current_executable()) program_ = *program;
-    args_ = restart_arguments(app.args());
+    args_ = app.args();
     host.register_command("plugin:process|exit", [](App& app, const InvokeRequest& call, const Responder& r) {
       auto code = exit_code(call);
       if (!code) {
@@ -82,7 +85,8 @@ class ProcessService final : public Service {
     host.on_run_event([this](const RunEvent& event) {
       const auto* exit = std::get_if<RunExit>(&event);
       if (exit == nullptr || exit->code != RESTART_EXIT_CODE || program_.empty()) return;
-      const Error failed = exec_in_place(program_, args_);
+      const auto after_update = program_replaced.load() ? AfterUpdate::Yes : AfterUpdate::No;
+      const Error failed = exec_in_place(program_, restart_arguments(args_, after_update));
       std::fprintf(stderr, "cannot restart %s: %s\n", program_.c_str(), failed.message.c_str());
       std::fflush(stderr);
       _exit(1);
@@ -97,13 +101,16 @@ class ProcessService final : public Service {
 
 }  // namespace
 
-std::vector<std::string> restart_arguments(const std::vector<std::string>& args) {
+std::vector<std::string> restart_arguments(const std::vector<std::string>& args, AfterUpdate after_update) {
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (i == 0 || args[i] != "--hidden") kept.push_back(args[i]);
+    const bool dropped = args[i] == "--hidden" || (after_update == AfterUpdate::Yes && args[i] == "--automation");
+    if (i == 0 || !dropped) kept.push_back(args[i]);
   }
   return kept;
 }
+
+void note_program_replaced() { program_replaced.store(true); }
 
 Error exec_in_place(const std::filesystem::path& program, const std::vector<std::string>& args) {
   std::vector<char*> argv;

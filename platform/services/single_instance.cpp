@@ -118,7 +118,7 @@ std::string current_directory() {
 
 // The second copy: hand the arguments to the running copy and end.
 [[noreturn]] void hand_over(const std::filesystem::path& socket_path, const std::vector<std::string>& args) {
-  const std::string message = encode_handover(current_directory(), args);
+  const std::string message = encode_handover({current_directory(), args, activation_token_from_environment()});
   std::string framed;
   put_u32(framed, static_cast<std::uint32_t>(message.size()));
   framed += message;
@@ -197,12 +197,13 @@ class SingleInstanceService final : public Service {
       if (size > MAX_HANDOVER_BYTES) continue;
       std::string message(size, '\0');
       if (!read_exact(peer.get(), message.data(), size)) continue;
-      std::string cwd;
-      std::vector<std::string> args;
-      if (!decode_handover(message, cwd, args)) continue;
+      HandOver received;
+      if (!decode_handover(message, received)) continue;
       const char ack = 1;
       (void)write_all(peer.get(), std::string_view(&ack, 1));
-      post_to_main([this, &app, args = std::move(args), cwd = std::move(cwd)] { callback_(app, args, cwd); });
+      post_to_main([this, &app, received = std::move(received)] {
+        callback_(app, received.args, received.cwd, received.token);
+      });
     }
   }
 
@@ -223,31 +224,46 @@ Result<std::filesystem::path> checked_private_dir(const std::filesystem::path& d
 
 }  // namespace
 
-std::string encode_handover(const std::string& cwd, const std::vector<std::string>& args) {
+std::string encode_handover(const HandOver& hand_over) {
   std::string out;
-  put_u32(out, static_cast<std::uint32_t>(args.size()));
-  put_u32(out, static_cast<std::uint32_t>(cwd.size()));
-  out += cwd;
-  for (const auto& arg : args) {
-    put_u32(out, static_cast<std::uint32_t>(arg.size()));
-    out += arg;
-  }
+  const auto put_text = [&out](const std::string& text) {
+    put_u32(out, static_cast<std::uint32_t>(text.size()));
+    out += text;
+  };
+  put_u32(out, static_cast<std::uint32_t>(hand_over.args.size()));
+  put_text(hand_over.cwd);
+  for (const auto& arg : hand_over.args) put_text(arg);
+  put_text(hand_over.token.xdg_activation_token);
+  put_text(hand_over.token.desktop_startup_id);
   return out;
 }
 
-bool decode_handover(std::string_view message, std::string& cwd, std::vector<std::string>& args) {
+bool decode_handover(std::string_view message, HandOver& out) {
   if (message.size() > MAX_HANDOVER_BYTES) return false;
   std::uint32_t count = 0;
   if (!get_u32(message, count) || count > MAX_HANDOVER_ARGS) return false;
-  if (!get_text(message, cwd)) return false;
-  args.clear();
-  args.reserve(count);
+  if (!get_text(message, out.cwd)) return false;
+  out.args.clear();
+  out.args.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string arg;
     if (!get_text(message, arg)) return false;
-    args.push_back(std::move(arg));
+    out.args.push_back(std::move(arg));
+  }
+  out.token = {};
+  // A copy of the program from before tokens were handed over sends none.
+  if (message.empty()) return true;
+  if (!get_text(message, out.token.xdg_activation_token) || !get_text(message, out.token.desktop_startup_id)) {
+    return false;
   }
   return message.empty();
+}
+
+ActivationToken activation_token_from_environment() {
+  ActivationToken token;
+  if (const char* xdg = std::getenv("XDG_ACTIVATION_TOKEN")) token.xdg_activation_token = xdg;
+  if (const char* startup = std::getenv("DESKTOP_STARTUP_ID")) token.desktop_startup_id = startup;
+  return token;
 }
 
 Result<std::filesystem::path> private_runtime_dir() {

@@ -13,6 +13,7 @@
 #include "platform/main_thread.hpp"
 #include "platform/services/blocking_worker.hpp"
 #include "platform/services/minisign.hpp"
+#include "platform/services/process.hpp"
 #include "platform/services/program_install.hpp"
 #include "platform/services/reply.hpp"
 #include "platform/services/service_args.hpp"
@@ -158,6 +159,7 @@ class UpdaterService final : public Service {
           offer.verified = std::move(build);
           return installed;
         }
+        note_program_replaced();
       }
       return success();
     }();
@@ -192,7 +194,9 @@ class UpdaterService final : public Service {
     if (!answer) return answer.error();
     if (answer->status != 200) return failure("the update service offered no file at " + details.url);
     send(channel, {{"event", "Finished"}});
-    if (auto verified = verify_update(pubkey_, details.signature, answer->body); !verified) return verified.error();
+    if (auto verified = verify_update(pubkey_, details.signature, answer->body, details.version); !verified) {
+      return verified.error();
+    }
     return std::move(answer->body);
   }
 
@@ -234,8 +238,35 @@ class UpdaterService final : public Service {
 
 }  // namespace
 
+std::optional<std::string> signed_version(std::string_view trusted_comment) {
+  std::optional<std::string> found;
+  while (true) {
+    const std::size_t tab = trusted_comment.find('\t');
+    const std::string_view field = trusted_comment.substr(0, tab);
+    if (field.starts_with("version:")) {
+      // Two versions in one comment name none for certain.
+      if (found) return std::nullopt;
+      found = std::string(field.substr(std::string_view("version:").size()));
+    }
+    if (tab == std::string_view::npos) break;
+    trusted_comment.remove_prefix(tab + 1);
+  }
+  return found;
+}
+
+Result<void> check_signed_version(std::string_view trusted_comment, const std::string& offered) {
+  const auto version = signed_version(trusted_comment);
+  if (!version || version->empty()) return failure("the signature does not name the version it is for");
+  const auto signed_semver = manifest::parse_semver(*version);
+  const auto offered_semver = manifest::parse_semver(offered);
+  if (!signed_semver || !offered_semver || !(*signed_semver == *offered_semver)) {
+    return failure("the signature is for version " + *version + ", not " + offered);
+  }
+  return success();
+}
+
 Result<void> verify_update(const std::string& pubkey, const std::string& signature,
-                           std::span<const std::uint8_t> build) {
+                           std::span<const std::uint8_t> build, const std::string& offered_version) {
   if (signature.empty()) return failure("the update is not signed");
   auto key_text = decode_base64(pubkey);
   if (!key_text) return failure("the update key is not a minisign public key");
@@ -245,7 +276,9 @@ Result<void> verify_update(const std::string& pubkey, const std::string& signatu
   if (!signature_text) return failure("the signature is not a minisign signature");
   auto verified = verify_minisign(*key, *signature_text, build);
   if (!verified) return verified.error();
-  return success();
+  // The signed comment binds the build to its version, so an older signed build cannot
+  // be offered under a newer number.
+  return check_signed_version(*verified, offered_version);
 }
 
 std::unique_ptr<Service> make_updater_service() { return std::make_unique<UpdaterService>(); }

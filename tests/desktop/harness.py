@@ -67,6 +67,13 @@ class Home:
 
     def env(self, **extra):
         env = dict(os.environ)
+        # Dates and numbers on the page read alike on every machine.
+        for name in ("LC_ALL", "LC_TIME", "LC_NUMERIC", "LC_MESSAGES", "LANGUAGE"):
+            env.pop(name, None)
+        env.update(
+            TZ="UTC",
+            LANG="C.UTF-8",
+        )
         env.update(
             HOME=self.root,
             XDG_CONFIG_HOME=self.config,
@@ -142,8 +149,8 @@ class Session:
     def url(self):
         return self._call("GET", f"/session/{self.id}/url")
 
-    def navigate(self, url):
-        return self._call("POST", f"/session/{self.id}/url", {"url": url})
+    def navigate(self, url, timeout=20.0):
+        return self._call("POST", f"/session/{self.id}/url", {"url": url}, timeout=timeout)
 
     def window_rect(self):
         return self._call("GET", f"/session/{self.id}/window/rect")

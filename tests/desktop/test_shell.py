@@ -2,6 +2,7 @@
 from the page, links handed over by a second start, the stored appearance."""
 import json
 import os
+import signal
 import subprocess
 import time
 import unittest
@@ -164,14 +165,30 @@ class WithoutTray(DesktopTestCase):
         os.makedirs(self.home.app_dir, exist_ok=True)
         with open(os.path.join(self.home.app_dir, "appearance"), "w") as f:
             f.write("dark")
-        s = self.session()
-        s.wait_script(BOOTED, what="the page")
-        # A blank page paints nothing of its own: what shows is the web view's background.
-        s.navigate("about:blank")
+        program = start_program(self.home, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, program)
+
+        # The page cannot paint while its web process is held: what shows is the window's own.
+        def web_process():
+            found = subprocess.run(["pgrep", "-P", str(program.pid), "-f", "WebKitWebProcess"],
+                                   capture_output=True, text=True, timeout=10).stdout.split()
+            return int(found[0]) if found else None
+        page = wait_for(web_process, interval=0.001, what="the page's web process")
+        os.kill(page, signal.SIGSTOP)
+        self.addCleanup(resume, page)
         window = wait_for(visible_windows, what="the window")[0]
-        time.sleep(0.5)
-        shot = subprocess.run(["import", "-window", window, "png:-"], capture_output=True, timeout=20).stdout
-        self.assertEqual(pixel_at(shot, 20, 20), (0x14, 0x13, 0x12))
+
+        def colour():
+            shot = subprocess.run(["import", "-window", window, "png:-"], capture_output=True, timeout=20).stdout
+            return pixel_at(shot, 20, 20)
+        wait_for(lambda: colour() == (0x14, 0x13, 0x12), what="the dark background")
+
+
+def resume(pid):
+    try:
+        os.kill(pid, signal.SIGCONT)
+    except ProcessLookupError:
+        pass
 
 
 def pixel_at(png_bytes, x, y):

@@ -127,7 +127,7 @@ class Sodium:
                 base64.b64encode(b"Ed" + self.key_id + self.pk.raw).decode() + "\n")
         return base64.b64encode(text.encode()).decode()
 
-    def signature_setting(self, build, trusted="timestamp:1765000000\tfile:brindlemoor"):
+    def signature_setting(self, build, trusted="timestamp:1765000000\tfile:brindlemoor-0.5.2\tversion:0.5.2"):
         digest = hashlib.blake2b(build, digest_size=64).digest()
         signature = self._sign(digest)
         global_signature = self._sign(signature + trusted.encode())
@@ -361,15 +361,18 @@ class SelfUpdate(SystemServicesCase):
             "BRINDLEMOOR_TEST_UPDATER_PUBKEY": self.sodium.public_key_setting(),
         }, args)
 
-    def offer(self, build, signed_build=None, signer=None):
+    def offer(self, build, signed_build=None, signer=None, trusted=None):
         self.server.files["brindlemoor-0.5.2"] = build
+        signer = signer or self.sodium
+        signature = (signer.signature_setting(signed_build or build, trusted) if trusted is not None
+                     else signer.signature_setting(signed_build or build))
         self.server.files[self.manifest_name] = json.dumps({
             "version": "0.5.2",
             "notes": "Test build",
             "pub_date": "2026-12-01T00:00:00Z",
             "platforms": {f"linux-{platform.machine()}": {
                 "url": self.server.url("brindlemoor-0.5.2"),
-                "signature": (signer or self.sodium).signature_setting(signed_build or build)}},
+                "signature": signature}},
         }).encode()
 
     def check(self, s):
@@ -402,8 +405,10 @@ class SelfUpdate(SystemServicesCase):
         self.assertEqual(os.listdir(os.path.dirname(self.installed)), ["brindlemoor"])
 
         restarted(s, self.home, pid)
-        # The same process now runs the installed file, which is the new build.
+        # The same process now runs the installed file, which is the new build, started as
+        # a member starts it: no driver may control it.
         self.assertEqual(os.readlink(f"/proc/{pid}/exe"), self.installed)
+        self.assertEqual(cmdline(pid), [self.installed])
         with open(f"/proc/{pid}/exe", "rb") as f:
             self.assertTrue(f.read().endswith(MARKER))
 
@@ -413,13 +418,20 @@ class SelfUpdate(SystemServicesCase):
         s = self.booted_session(self.installed)
         self.addCleanup(end, program_pid(self.installed))
         cases = [
-            ("altered", bytes(tampered), self.new_build, None, "the update does not match its signature"),
-            ("cut short", self.new_build[:-100], self.new_build, None, "the update does not match its signature"),
-            ("signed by another key", self.new_build, None, Sodium(), "the update was signed by another key"),
+            ("altered", bytes(tampered), self.new_build, None, None, "the update does not match its signature"),
+            ("cut short", self.new_build[:-100], self.new_build, None, None,
+             "the update does not match its signature"),
+            ("signed by another key", self.new_build, None, Sodium(), None, "the update was signed by another key"),
+            # An older signed build offered under the newer number.
+            ("signed for another version", self.new_build, None, None,
+             "timestamp:1765000000\tfile:brindlemoor-0.5.0\tversion:0.5.0",
+             "the signature is for version 0.5.0, not 0.5.2"),
+            ("signed without a version", self.new_build, None, None, "timestamp:1765000000\tfile:brindlemoor",
+             "the signature does not name the version it is for"),
         ]
-        for what, served, signed, signer, refusal in cases:
+        for what, served, signed, signer, trusted, refusal in cases:
             with self.subTest(what):
-                self.offer(served, signed, signer)
+                self.offer(served, signed, signer, trusted)
                 rid = self.check(s)
                 answer = self.invoke(s, "plugin:updater|download_and_install", {"rid": rid})
                 self.assertEqual(answer, {"error": refusal})

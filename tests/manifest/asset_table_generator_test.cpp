@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -19,12 +20,11 @@ constexpr const char* HASH_OF_INLINE = "'sha256-2gZLeoxUVSajIWBplktjJ4sTg7NOgYkV
 
 class TempFolder {
  public:
+  // A fresh private folder: only what this test made is ever removed.
   TempFolder() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("bm-generator-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
+    std::string pattern = (fs::temp_directory_path() / "bm-generator-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
   }
   ~TempFolder() { fs::remove_all(path_); }
   const fs::path& path() const { return path_; }

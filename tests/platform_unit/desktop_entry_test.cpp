@@ -1,6 +1,14 @@
 #include "platform/desktop_entry.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/services/autostart.hpp"
 
 #include "platform/services/deep_link.hpp"
 #include "platform/services/single_instance.hpp"
@@ -8,21 +16,85 @@
 namespace platform {
 namespace {
 
+// What a reader of the entry makes of its Exec line: the string escapes undone, the
+// field codes expanded ("%%" is "%"), then the quoted arguments split.
+std::vector<std::string> read_exec(const std::string& entry) {
+  GKeyFile* file = g_key_file_new();
+  std::vector<std::string> argv;
+  if (g_key_file_load_from_data(file, entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr)) {
+    gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
+    std::string expanded;
+    for (const char* p = exec; p != nullptr && *p != '\0'; ++p) {
+      if (*p == '%' && p[1] == '%') {
+        expanded += '%';
+        ++p;
+      } else if (*p == '%' && p[1] != '\0') {
+        ++p;  // a field code with nothing to put in its place
+      } else {
+        expanded += *p;
+      }
+    }
+    g_free(exec);
+    gchar** parsed = nullptr;
+    if (g_shell_parse_argv(expanded.c_str(), nullptr, &parsed, nullptr)) {
+      for (gchar** a = parsed; *a != nullptr; ++a) argv.emplace_back(*a);
+      g_strfreev(parsed);
+    }
+  }
+  g_key_file_free(file);
+  return argv;
+}
+
+// desktop-file-validate's verdict on an entry: its output, empty when it has no complaint.
+std::string validate(const std::string& entry) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "bm-entry-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return "no folder for the entry";
+  const std::filesystem::path dir = pattern;
+  const auto file = dir / "app.brindlemoor.desktop.desktop";
+  std::ofstream(file, std::ios::binary) << entry;
+  std::string out;
+  if (FILE* p = ::popen(("desktop-file-validate '" + file.string() + "' 2>&1; echo \"exit $?\"").c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+    ::pclose(p);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return out == "exit 0\n" ? std::string() : out;
+}
+
 TEST(DesktopEntry, ExecArgumentQuoting) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
+  struct Row {
+    std::string path;
+    std::string written;  // as it stands in the file
+  };
+  const std::vector<Row> rows = {
       {"/usr/bin/brindlemoor", R"("/usr/bin/brindlemoor")"},
       {"/opt/my apps/brindlemoor", R"("/opt/my apps/brindlemoor")"},
-      {R"(/opt/it's "odd"/b)", R"("/opt/it's \"odd\"/b")"},
-      {"/opt/100%/b", R"("/opt/100%%/b")"},
-      {"/opt/$HOME/`id`/b", R"("/opt/\$HOME/\`id\`/b")"},
+      {R"(/opt/it's "odd"/b)", R"("/opt/it's \\"odd\\"/b")"},
+      {"/opt/`id`/b", R"("/opt/\\`id\\`/b")"},
+      {"/opt/$HOME/b", R"("/opt/\\$HOME/b")"},
       {R"(/opt/back\slash)", R"("/opt/back\\\\slash")"},
+      {"/opt/100%/b %u", R"("/opt/100%%/b %%u")"},
+      {"/opt/caf\xc3\xa9/b", "\"/opt/caf\xc3\xa9/b\""},
+      {R"(/opt/all "`$\% of it/b)", R"("/opt/all \\"\\`\\$\\\\%% of it/b")"},
   };
-  for (const auto& [path, quoted] : cases) {
-    auto result = quote_exec_argument(path);
-    ASSERT_TRUE(result) << path;
-    EXPECT_EQ(*result, quoted) << path;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    auto quoted = quote_exec_argument(row.path);
+    ASSERT_TRUE(quoted);
+    EXPECT_EQ(*quoted, row.written);
+    for (auto entry : {scheme_handler_entry(row.path, "brindlemoor"), autostart_entry(row.path, "Brindlemoor")}) {
+      ASSERT_TRUE(entry);
+      EXPECT_EQ(validate(*entry), "");
+      const auto argv = read_exec(*entry);
+      ASSERT_FALSE(argv.empty());
+      EXPECT_EQ(argv[0], row.path) << "the entry starts the program at its own path";
+    }
   }
-  EXPECT_FALSE(quote_exec_argument("/opt/line\nbreak"));
+  const std::vector<std::string> refused = {"/opt/line\nbreak", "/opt/return\rb", "/opt/tab\tb",
+                                            std::string("/opt/nul\0b", 10), "/opt/\xff/b"};
+  for (const auto& path : refused) EXPECT_FALSE(quote_exec_argument(path)) << path;
 }
 
 TEST(DesktopEntry, SchemeHandlerEntry) {
@@ -46,20 +118,31 @@ TEST(DesktopEntry, DefaultApplicationKeepsOtherLines) {
 }
 
 TEST(SingleInstance, HandOverMessageRoundTripAndBounds) {
-  const std::vector<std::string> args = {"/usr/bin/brindlemoor", "brindlemoor://chat/1", std::string("\xff\x00x", 3)};
-  const std::string message = encode_handover("/home/me", args);
-  std::string cwd;
-  std::vector<std::string> decoded;
-  ASSERT_TRUE(decode_handover(message, cwd, decoded));
-  EXPECT_EQ(cwd, "/home/me");
-  EXPECT_EQ(decoded, args);
+  const HandOver sent{"/home/me",
+                      {"/usr/bin/brindlemoor", "brindlemoor://chat/1", std::string("\xff\x00x", 3)},
+                      {"xdg-token-1", "launcher-42_TIME12345"}};
+  const std::string message = encode_handover(sent);
+  HandOver decoded;
+  ASSERT_TRUE(decode_handover(message, decoded));
+  EXPECT_EQ(decoded.cwd, sent.cwd);
+  EXPECT_EQ(decoded.args, sent.args);
+  EXPECT_EQ(decoded.token, sent.token);
+
+  // A copy from before the token was handed over ends after its arguments.
+  HandOver without_token = sent;
+  without_token.token = {};
+  const std::string tokens_only = encode_handover(without_token);
+  const std::size_t arguments_end = tokens_only.size() - 8;
   for (std::size_t cut = 0; cut < message.size(); ++cut) {
-    EXPECT_FALSE(decode_handover(message.substr(0, cut), cwd, decoded)) << cut;
+    EXPECT_EQ(decode_handover(message.substr(0, cut), decoded), cut == arguments_end) << cut;
   }
-  EXPECT_FALSE(decode_handover(message + "x", cwd, decoded)) << "trailing bytes";
+  ASSERT_TRUE(decode_handover(message.substr(0, arguments_end), decoded));
+  EXPECT_EQ(decoded.args, sent.args);
+  EXPECT_TRUE(decoded.token.empty());
+  EXPECT_FALSE(decode_handover(message + "x", decoded)) << "trailing bytes";
   std::string huge_count = message;
   huge_count[0] = huge_count[1] = huge_count[2] = huge_count[3] = '\xff';
-  EXPECT_FALSE(decode_handover(huge_count, cwd, decoded));
+  EXPECT_FALSE(decode_handover(huge_count, decoded));
 }
 
 }  // namespace

@@ -53,13 +53,35 @@ TEST(UrlScope, OpaqueAndGlobalPatterns) {
   EXPECT_FALSE(scope_allows(settings, "ms-settings:privacy-microphone/../x"));
   EXPECT_TRUE(scope_allows(settings, "x-apple.systempreferences:com.apple.preference.security"));
 
+}
+
+// The opener's global scope: any web address a member may follow, on any port.
+TEST(UrlScope, OpenerGlobalScopeWithAndWithoutPorts) {
   const auto global = patterns({"mailto:*", "tel:*", "http://*", "https://*"});
-  EXPECT_TRUE(scope_allows(global, "mailto:help@example.app"));
-  EXPECT_TRUE(scope_allows(global, "tel:+441234567"));
-  EXPECT_TRUE(scope_allows(global, "https://anything.example/path"));
-  EXPECT_FALSE(scope_allows(global, "file:///etc/passwd"));
-  EXPECT_FALSE(scope_allows(global, "javascript:alert(1)"));
-  EXPECT_FALSE(scope_allows(global, "https://example.com:8443/"));
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"mailto:help@example.app", true},
+      {"tel:+441234567", true},
+      {"https://anything.example/path", true},
+      {"https://example.com:8443/", true},
+      {"https://example.com:443/a?b#c", true},
+      {"http://example.com:8080/x", true},
+      {"http://example.com/", true},
+      {"http://127.0.0.1:8787/", true},
+      {"https://[2001:db8::1]:8443/", true},
+      {"https://example.com:99999/", false},
+      {"https://example.com:/", true},
+      {"https://:8443/", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://example.com:21/", false},
+      {"brindlemoor://chat/1", false},
+  };
+  for (const auto& [address, allowed] : cases) EXPECT_EQ(scope_allows(global, address), allowed) << address;
+  // A pattern with a named host, or with "*" and a port, still judges the port.
+  EXPECT_FALSE(scope_allows(patterns({"https://example.com"}), "https://example.com:8443/"));
+  EXPECT_FALSE(scope_allows(patterns({"https://*.example.com"}), "https://a.example.com:8443/"));
+  EXPECT_TRUE(scope_allows(patterns({"https://*:8443"}), "https://example.com:8443/"));
+  EXPECT_FALSE(scope_allows(patterns({"https://*:8443"}), "https://example.com/"));
 }
 
 }  // namespace

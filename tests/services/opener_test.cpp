@@ -50,7 +50,8 @@ TEST(Opener, AddressesGoToTheirHandlerOrAreRefused) {
       {"ms-settings:privacy-webcam", "Not allowed to open url ms-settings:privacy-webcam"},
       {"file:///etc/passwd", "Not allowed to open url file:///etc/passwd"},
       {"javascript:alert(1)", "Not allowed to open url javascript:alert(1)"},
-      {"http://example.com:8080/", "Not allowed to open url http://example.com:8080/"},
+      {"http://example.com:8080/", "default"},
+      {"https://example.com:8443/", "default"},
       {"brindlemoor://chat/1", "Not allowed to open url brindlemoor://chat/1"},
       {"https://exa mple.com/", "Not allowed to open url https://exa mple.com/"},
   };

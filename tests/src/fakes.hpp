@@ -2,6 +2,7 @@
 // Recording fakes of the platform ports, so the shell's logic runs without a display.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -38,6 +39,10 @@ struct FakeWindow final : platform::Window {
   Result<void> hide() override { calls.push_back("hide"); visible = false; return success(); }
   Result<void> unminimize() override { calls.push_back("unminimize"); return success(); }
   Result<void> set_focus() override { calls.push_back("focus"); return success(); }
+  Result<void> set_focus_with(const platform::ActivationToken& token) override {
+    calls.push_back("focus with " + token.xdg_activation_token + "|" + token.desktop_startup_id);
+    return success();
+  }
   bool is_visible() const override { return visible; }
   Result<void> set_theme(std::optional<platform::Theme> t) override { own_theme = t; return success(); }
   Result<platform::Theme> theme() const override {
@@ -92,17 +97,22 @@ struct Emitted {
 };
 
 struct FakeApp final : platform::App {
+  // The application folder lies inside a fresh private folder of this fake's own, and
+  // only that folder is ever removed: a test may point `dir_` anywhere else.
   FakeApp() : manifest_(manifest::build_app_manifest(manifest::AssetTable{})) {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("bm-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-    std::filesystem::remove_all(dir_);
+    std::string pattern = (std::filesystem::temp_directory_path() / "bm-app-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    owned_ = pattern;
+    dir_ = owned_ / "app";
   }
-  ~FakeApp() override { std::filesystem::remove_all(dir_); }
+  ~FakeApp() override {
+    std::error_code ec;
+    std::filesystem::remove_all(owned_, ec);
+  }
+  FakeApp(const FakeApp&) = delete;
+  FakeApp& operator=(const FakeApp&) = delete;
 
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
+  std::filesystem::path owned_;
 
   manifest::AppManifest manifest_;
   std::vector<std::string> args_{"/usr/bin/brindlemoor"};

@@ -122,8 +122,32 @@ TEST_F(SetupStep, HiddenStartOnlyWithAWorkingTray) {
 
 TEST_F(SetupStep, SecondStartShowsRestoresAndFocuses) {
   app.add_window();
-  second_instance_callback(app, {"/p", "--hidden"}, "/");
+  second_instance_callback(app, {"/p", "--hidden"}, "/", {});
   EXPECT_EQ(app.main().calls, (std::vector<std::string>{"show", "unminimize", "focus"}));
+  app.main().calls.clear();
+  // The desktop's token goes with the focus, so a window manager that prevents focus
+  // stealing lets the window come forward.
+  second_instance_callback(app, {"/p"}, "/", {"xdg-1", "launcher_TIME99"});
+  EXPECT_EQ(app.main().calls, (std::vector<std::string>{"show", "unminimize", "focus with xdg-1|launcher_TIME99"}));
+}
+
+TEST_F(SetupStep, AHandOverBeforeTheWindowExistsIsAppliedBySetup) {
+  // Started hidden with a working tray: only the later start shows the window.
+  app.args_ = {"/p", "--hidden"};
+  second_instance_callback(app, {"/p"}, "/", {"", "first_TIME1"});
+  second_instance_callback(app, {"/p"}, "/", {"", "second_TIME2"});
+  app.add_window();
+  ASSERT_TRUE(setup_app(app));
+  EXPECT_TRUE(app.main().visible);
+  EXPECT_EQ(app.main().calls.back(), "focus with |second_TIME2");
+
+  // Applied once: a later setup of another run does not show it again.
+  fakes::reset_state();
+  fakes::FakeApp next;
+  next.args_ = {"/p", "--hidden"};
+  next.add_window();
+  ASSERT_TRUE(setup_app(next));
+  EXPECT_FALSE(next.main().visible);
 }
 
 class CloseToTray : public ::testing::Test {
@@ -178,7 +202,6 @@ TEST_F(CloseToTray, MarkerDirectoryCountsAndAFailingMarkerRepeatsTheNotice) {
   platform::CloseRequest r1, r2;
   on_window_event(unwritable, unwritable.main(), platform::WindowEvent{&r1});
   on_window_event(unwritable, unwritable.main(), platform::WindowEvent{&r2});
-  unwritable.dir_ = std::filesystem::temp_directory_path() / "bm-unused";
   EXPECT_EQ(unwritable.notifier_.shown.size(), 2u) << "without a marker the notice comes again";
   EXPECT_TRUE(r1.prevented() && r2.prevented());
 }

@@ -18,7 +18,7 @@ TEST(Autostart, EntryStartsTheProgramHiddenWithItsPathQuoted) {
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=Brindlemoor\n"
-            R"(Exec="/opt/my \"odd\" 100%% \$HOME/brindlemoor" --hidden)"
+            R"(Exec="/opt/my \\"odd\\" 100%% \\$HOME/brindlemoor" --hidden)"
             "\n"
             "Terminal=false\n"
             "NoDisplay=true\n"

@@ -83,7 +83,7 @@ TEST_F(Minisign, SignaturesVerifyOrAreRefusedWithTheReason) {
   same_id.id = key.id;
   std::string tampered = build;
   tampered[5000] ^= 0x01;
-  const std::string comment = "timestamp:1765000000\tfile:brindlemoor";
+  const std::string comment = "timestamp:1765000000\tfile:brindlemoor\tversion:0.5.2";
   const std::string good = key.sign(build, "ED", comment);
 
   struct Case {
@@ -109,7 +109,8 @@ TEST_F(Minisign, SignaturesVerifyOrAreRefusedWithTheReason) {
   };
   const std::string pubkey = base64(key.public_file());
   for (const auto& c : cases) {
-    auto verified = verify_update(pubkey, c.signature.empty() ? "" : base64(c.signature), bytes(c.message));
+    auto verified =
+        verify_update(pubkey, c.signature.empty() ? "" : base64(c.signature), bytes(c.message), "0.5.2");
     if (c.refusal == nullptr) {
       EXPECT_TRUE(verified) << c.what << ": " << (verified ? "" : verified.error().message);
     } else {
@@ -118,6 +119,41 @@ TEST_F(Minisign, SignaturesVerifyOrAreRefusedWithTheReason) {
           << c.what << ": " << verified.error().message;
     }
   }
+}
+
+TEST_F(Minisign, TheSignedVersionMustBeTheOfferedOne) {
+  struct Case {
+    std::string trusted;
+    const char* refusal;  // nullptr when the build is taken
+  };
+  const std::vector<Case> cases = {
+      {"timestamp:1765000000\tfile:brindlemoor-0.5.2\tversion:0.5.2", nullptr},
+      {"version:0.5.2\ttimestamp:1765000000", nullptr},
+      {"timestamp:1765000000\tfile:brindlemoor-0.5.2", "the signature does not name the version it is for"},
+      {"timestamp:1765000000\tfile:brindlemoor\tversion:", "the signature does not name the version it is for"},
+      {"timestamp:1765000000 version:0.5.2", "the signature does not name the version it is for"},
+      {"version:0.5.2\tversion:0.5.2", "the signature does not name the version it is for"},
+      {"timestamp:1765000000\tfile:brindlemoor-0.4.0\tversion:0.4.0", "the signature is for version 0.4.0, not 0.5.2"},
+      {"timestamp:1765000000\tversion:0.5.2-rc.1", "the signature is for version 0.5.2-rc.1, not 0.5.2"},
+      {"timestamp:1765000000\tversion:0.5.2 ", "the signature is for version 0.5.2 , not 0.5.2"},
+      {"timestamp:1765000000\tVersion:0.5.2", "the signature does not name the version it is for"},
+  };
+  const std::string pubkey = base64(key.public_file());
+  for (const auto& c : cases) {
+    auto verified = verify_update(pubkey, base64(key.sign(build, "ED", c.trusted)), bytes(build), "0.5.2");
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(verified) << c.trusted << ": " << (verified ? "" : verified.error().message);
+    } else {
+      ASSERT_FALSE(verified) << c.trusted;
+      EXPECT_EQ(verified.error().message, c.refusal) << c.trusted;
+    }
+  }
+  // The comment is judged only once it verified: an altered version is an altered comment.
+  const std::string old_build = key.sign(build, "ED", "timestamp:1\tversion:0.4.0");
+  auto altered = verify_update(pubkey, base64(replace_line(old_build, "version:0.4.0", "version:0.5.2")),
+                               bytes(build), "0.5.2");
+  ASSERT_FALSE(altered);
+  EXPECT_EQ(altered.error().message, "the signature's trusted comment was altered");
 }
 
 TEST_F(Minisign, EveryTruncationOfTheSignatureFileIsRefused) {
@@ -138,7 +174,7 @@ TEST_F(Minisign, TheConfiguredKeyMustBeAMinisignPublicKey) {
   EXPECT_FALSE(parse_minisign_public_key(file.substr(0, file.size() - 10)));
   EXPECT_FALSE(parse_minisign_public_key(replace_line(file, "untrusted", "trusted")));
   const std::string signature = base64(key.sign(build, "ED", "t"));
-  auto refused = verify_update("not base64!", signature, bytes(build));
+  auto refused = verify_update("not base64!", signature, bytes(build), "0.5.2");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "the update key is not a minisign public key");
 }

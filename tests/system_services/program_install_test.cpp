@@ -1,4 +1,5 @@
 #include "platform/services/program_install.hpp"
+#include "platform/services/process.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -72,6 +73,23 @@ TEST(ProgramInstall, RefusesWhatIsNoProgramFile) {
   write_all(dir / "brindlemoor", "old");
   EXPECT_FALSE(install_program(dir / "brindlemoor", bytes(""))) << "an empty build";
   EXPECT_EQ(read_all(dir / "brindlemoor"), "old");
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Restart, ArgumentsOfTheNewStart) {
+  const std::vector<std::string> args = {"/opt/brindlemoor", "--automation", "--hidden", "brindlemoor://chat/1"};
+  EXPECT_EQ(restart_arguments(args, AfterUpdate::No),
+            (std::vector<std::string>{"/opt/brindlemoor", "--automation", "brindlemoor://chat/1"}));
+  EXPECT_EQ(restart_arguments(args, AfterUpdate::Yes),
+            (std::vector<std::string>{"/opt/brindlemoor", "brindlemoor://chat/1"}));
+  // The program path stays whatever it is; only whole arguments count.
+  EXPECT_EQ(restart_arguments({"--hidden", "--automation=1", "--Hidden"}, AfterUpdate::Yes),
+            (std::vector<std::string>{"--hidden", "--automation=1", "--Hidden"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the matched route, with the hosts of what shows above every page after it.
 import { Outlet } from '@tanstack/react-router';
 import { useEffect } from 'react';
+import { ProfileCardHost } from '../foundation/ui/ProfileCardHost';
 import { ToastHost } from '../foundation/ui/ToastHost';
 import { ConnectionBanner } from './global/ConnectionBanner';
 import { GlobalKeys } from './global/GlobalKeys';
@@ -20,8 +21,9 @@ export function RootLayout() {
       <div className="app-frame-main">
         <Outlet />
       </div>
-      <ToastHost />
       <GlobalKeys />
+      <ProfileCardHost />
+      <ToastHost />
     </div>
   );
 }

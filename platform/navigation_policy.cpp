@@ -1,0 +1,36 @@
+#include "platform/navigation_policy.hpp"
+
+#include "manifest/url_scope.hpp"
+
+namespace platform {
+namespace {
+
+// A member's own click on a link, or a click that opened a window: never a script
+// acting on its own, a form (its data cannot be handed on), a redirect or a drop.
+bool chosen_by_member(const NavigationRequest& request) {
+  if (!request.user_gesture) return false;
+  if (request.target == NavigationTarget::NewWindow) {
+    return request.kind == NavigationKind::LinkClicked || request.kind == NavigationKind::Other;
+  }
+  return request.kind == NavigationKind::LinkClicked;
+}
+
+}  // namespace
+
+std::string origin_of_address(std::string_view address) {
+  auto parsed = manifest::parse_address(address);
+  if (!parsed || !parsed->hierarchical || parsed->host.empty()) return {};
+  std::string origin = parsed->scheme + "://" + parsed->host;
+  if (parsed->port != manifest::default_port(parsed->scheme)) origin += ":" + std::to_string(parsed->port);
+  return origin;
+}
+
+NavigationVerdict decide_navigation(const NavigationRequest& request, std::string_view page_origin) {
+  if (request.target == NavigationTarget::ThisView && !page_origin.empty() &&
+      origin_of_address(request.address) == page_origin) {
+    return NavigationVerdict::Follow;
+  }
+  return chosen_by_member(request) ? NavigationVerdict::OpenOutside : NavigationVerdict::Refuse;
+}
+
+}  // namespace platform
