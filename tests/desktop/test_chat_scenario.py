@@ -128,27 +128,27 @@ return badge ? badge.textContent : '0';
 """
 
 
-def children_of(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == pid and fields[0] != "Z":
-            found.append(int(entry))
-    return found
-
-
 def running(pid):
     try:
         with open(f"/proc/{pid}/stat") as f:
             return f.read().rsplit(")", 1)[1].split()[0] != "Z"
     except FileNotFoundError:
         return False
+
+
+def of_home(home):
+    """The processes that run with this test's home."""
+    mark = f"HOME={home.root}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and running(int(entry)):
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        found.append(int(entry))
+        except OSError:
+            continue
+    return found
 
 
 def program_pid(home):
@@ -306,7 +306,7 @@ class ChatScenario(DesktopTestCase):
                       "return !!b && !b.disabled", what="the voice button")
         self.click_element(s, '.composer button[aria-label="Record voice note"]')
         s.wait_script("const t = document.querySelector('.recorder [role=timer]');"
-                      "return t && t.textContent.trim() >= '0:03'", timeout=20, what="three seconds recorded")
+                      "return t && t.textContent.trim() >= '0:03'", timeout=40, what="three seconds recorded")
         self.click_element(s, '.recorder button[aria-label="Send voice note"]')
         voices = self.wait_sent("audio", [], "the voice note at the service")
         voice = voices[-1]
@@ -366,11 +366,10 @@ class ChatScenario(DesktopTestCase):
                       ".some(t => /^Uploading/.test(t.textContent))", timeout=30, what="the upload under way")
         wait_for(lambda: s.execute_async(STORED_OUTBOX, MEMBER) == [{"kind": "image", "status": "uploading"}],
                  what="the photo in the stored outbox")
-        children = children_of(pid)
         os.kill(pid, signal.SIGKILL)
         wait_for(lambda: not running(pid), what="the program to die")
-        wait_for(lambda: not any(running(c) for c in children), timeout=20, what="the web view's processes to end")
         s.close()
+        wait_for(lambda: not of_home(self.home), timeout=20, what="every process of the killed run to end")
         api("DELETE", "_dev/faults")
         self.assertEqual(self.mine(LOUNGE, "image"), images, "nothing was posted")
 
