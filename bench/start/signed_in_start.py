@@ -27,7 +27,7 @@ def start_service():
 
 
 def stored_session(program):
-    """A home whose program data holds a signed-in member, and the stored values."""
+    """A home whose program data holds a signed-in member, and everything its page stored."""
     import harness
     from local_service import token_for
     harness.PROGRAM = program
@@ -41,6 +41,11 @@ def stored_session(program):
         s.wait_script(harness.BOOTED, timeout=30, what="the page again")
         s.wait_script("return document.querySelector('nav[aria-label=\"Primary\"]') !== null", timeout=30,
                       what="the signed-in frame")
+        # Everything the page keeps once it has settled (its cached answers too), so that the
+        # bare window's page starts from the same values.
+        harness.wait_for(lambda: s.execute("return localStorage.getItem('tv.cache') !== null"), timeout=30,
+                         what="the page's cache to be stored")
+        storage = s.execute("return Object.fromEntries(Object.entries(localStorage))")
     finally:
         s.close()
     template = tempfile.mkdtemp(prefix="bm-bench-template-")

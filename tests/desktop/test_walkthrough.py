@@ -98,6 +98,10 @@ return {
   inBar: !!(element && element.closest('.find-bar')),
   where: element ? element.closest('[class]')?.className || element.tagName : null,
   top: element ? Math.round(element.getBoundingClientRect().top) : null,
+  shown: !!element && (() => {
+    const r = element.getBoundingClientRect();
+    return r.width > 0 && r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;
+  })(),
   field: field ? field.value : null,
   focused: document.activeElement === field,
   status: document.querySelector('.find-status')?.textContent || null,
@@ -270,7 +274,7 @@ class Walkthrough(DesktopTestCase):
         for _ in range(matches):
             s.keys(ENTER)
             seen.append(wait_for(lambda: s.execute(FIND_STATE), what="the next match"))
-        self.assertTrue(all(st["selected"] == "Emberline" and not st["inBar"] for st in seen), seen)
+        self.assertTrue(all(st["selected"] == "Emberline" and not st["inBar"] and st["shown"] for st in seen), seen)
         self.assertGreater(len({(st["where"], st["top"]) for st in seen}), 1, seen)
         self.assertEqual((seen[-1]["where"], seen[-1]["top"]), (first["where"], first["top"]), seen)
         # Backwards from the first match wraps to the last one.
