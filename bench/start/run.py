@@ -8,7 +8,9 @@ moment it reports its page loaded. Prints the medians and their ratio.
 With --signed-in the local community service runs on the program's loopback ports and
 each run starts with a member's session stored in the program's data folder (made once,
 through the program itself), so the program opens on the signed-in frame; the bare
-window gets the same stored values put into its page's storage before its scripts run.
+window gets the same stored values put into its page's storage before its scripts run
+(from a fresh home each time, so it also writes them at every start, which the program
+does not: its first paint is a little later for that).
 Then it also measures, for both, the start to first paint (the first moment the screen
 shows the page's text, watched from the X server) and the settled memory (proportional
 set size of the process and all of its children once it has stopped changing), and
