@@ -80,7 +80,14 @@ class Notifications(unittest.TestCase):
         self.probe.expect("done", timeout=2.5, cmd="notify")
         self.probe.send("server")
         self.probe.expect("server", timeout=2.5, available=True)
-        pump_until(lambda: self.server.notify_calls(), timeout=10, what="the slow Notify call")
+        # The mock answers one call at a time: asking before its 5 s sleep ends may time out.
+        def slow_call_recorded():
+            try:
+                return self.server.notify_calls()
+            except GLib.Error:
+                return None
+
+        pump_until(slow_call_recorded, timeout=20, what="the slow Notify call")
 
 
 class NoServer(unittest.TestCase):
