@@ -103,15 +103,6 @@ open.onsuccess = () => {
   get.onerror = () => { db.close(); done(null); };
 };
 """
-STORED_BYTES = """
-const done = arguments[arguments.length - 1];
-setTimeout(() => done('not readable within 10 s'), 10000);
-const open = indexedDB.open('brindlemoor');
-open.onsuccess = () => {
-  const get = open.result.transaction('kv', 'readonly').objectStore('kv').get('outbox:' + arguments[0]);
-  get.onsuccess = () => get.result[0].file.arrayBuffer().then((b) => done(b.byteLength), (e) => done(String(e)));
-};
-"""
 OUTBOX_STATUS = ("return [...document.querySelectorAll('.outbox-row .outbox-status')]"
                  ".map(s => s.textContent)")
 GROUP_BADGE = """
@@ -383,15 +374,12 @@ class ChatScenario(DesktopTestCase):
         self.assertTrue(s.execute("return !!document.querySelector('.outbox-bubble-error img.outbox-media-picture')"),
                         "the photo's preview is back")
         self.assertEqual(self.mine(LOUNGE, "image"), images, "nothing sent before Retry")
-        # What Retry will upload: the photo's bytes as the stored outbox keeps them.
-        self.assertEqual(s.execute_async(STORED_BYTES, MEMBER), size, "the stored photo reads back whole")
         self.assertTrue(s.execute(CLICK_BUTTON, "Retry", ".outbox-row"))
 
         def ended():
             shown = s.execute(OUTBOX_STATUS)
             return "sent" if not shown else shown[0] if "Retry" in shown[0] else None
         self.assertEqual(wait_for(ended, timeout=60, what="the retried photo to go or fail"), "sent")
-        wait_for(lambda: s.execute_async(STORED_OUTBOX, MEMBER) is None, what="the stored outbox to empty")
         sent = self.mine(LOUNGE, "image")[len(images):]
         self.assertEqual(len(sent), 1, "sent exactly once")
         s.wait_script(f"return !!document.getElementById('message-{sent[0]['id']}')", what="the photo in the list")

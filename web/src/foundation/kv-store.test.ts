@@ -1,7 +1,5 @@
-import { IDBFactory, IDBObjectStore } from 'fake-indexeddb';
+import { IDBFactory } from 'fake-indexeddb';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-
-import { COPY_WAIT_MS } from './kv-store';
 
 type Store = typeof import('./kv-store')['kvStore'];
 
@@ -57,72 +55,47 @@ describe('kvStore', () => {
     ]);
   });
 
-  it('answers its blobs held in memory, readable after the record is written again', async () => {
+  it('keeps files and blobs as their bytes in the record and gives them back whole', async () => {
     // jsdom's blobs have no arrayBuffer(): the browser's, through a FileReader.
     const polyfilled = !('arrayBuffer' in Blob.prototype);
-    if (polyfilled) Object.defineProperty(Blob.prototype, 'arrayBuffer', {
-      configurable: true,
-      value(this: Blob) {
-        return new Promise<ArrayBuffer>((resolve, reject) => {
-          const reader = new FileReader();
-          reader.onload = () => resolve(reader.result as ArrayBuffer);
-          reader.onerror = () => reject(reader.error);
-          reader.readAsArrayBuffer(this);
-        });
-      },
-    });
-    const photo = new File(['picture bytes'], 'photo.png', { type: 'image/png', lastModified: 1_700_000_000_000 });
-    expect(await kv.set('outbox:ann@example.com', [{ id: 'a', file: photo }])).toBe(true);
-    // What WebKit does to the blobs of a record read from the store: once the record is
-    // written again, their bytes can no longer be read.
-    const stale = new WeakSet<Blob>();
-    let rewritten = false;
-    const realGet = IDBObjectStore.prototype.get;
-    vi.spyOn(IDBObjectStore.prototype, 'get').mockImplementation(function (this: IDBObjectStore, key) {
-      const request = realGet.call(this, key);
-      // The test's database cannot clone jsdom's files: the record answers the stored one, tied to it.
-      request.addEventListener('success', () => {
-        stale.add(photo);
-        Object.defineProperty(request, 'result', { value: [{ id: 'a', file: photo }] });
+    if (polyfilled) {
+      Object.defineProperty(Blob.prototype, 'arrayBuffer', {
+        configurable: true,
+        value(this: Blob) {
+          return new Promise<ArrayBuffer>((resolve, reject) => {
+            const reader = new FileReader();
+            reader.onload = () => resolve(reader.result as ArrayBuffer);
+            reader.onerror = () => reject(reader.error);
+            reader.readAsArrayBuffer(this);
+          });
+        },
       });
-      return request;
-    });
-    const realRead = Blob.prototype.arrayBuffer;
-    vi.spyOn(Blob.prototype, 'arrayBuffer').mockImplementation(function (this: Blob) {
-      if (rewritten && stale.has(this)) return Promise.reject(new DOMException('The object can not be found here.', 'NotFoundError'));
-      return realRead.call(this);
-    });
-
-    const [restored] = (await kv.get('outbox:ann@example.com')) as [{ id: string; file: File }];
-    expect(await kv.set('outbox:ann@example.com', [restored])).toBe(true);
-    rewritten = true;
-    expect(restored.file).toBeInstanceOf(File);
-    expect([restored.file.name, restored.file.type, restored.file.lastModified]).toEqual(['photo.png', 'image/png', 1_700_000_000_000]);
-    expect(new TextDecoder().decode(await restored.file.arrayBuffer())).toBe('picture bytes');
-    vi.restoreAllMocks();
-    if (polyfilled) delete (Blob.prototype as { arrayBuffer?: unknown }).arrayBuffer;
-  });
-
-  it('keeps a stored blob as it is when its bytes never come', async () => {
-    const polyfilled = !('arrayBuffer' in Blob.prototype);
-    if (polyfilled) Object.defineProperty(Blob.prototype, 'arrayBuffer', { configurable: true, value: () => new Promise(() => {}) });
-    else vi.spyOn(Blob.prototype, 'arrayBuffer').mockImplementation(() => new Promise(() => {}));
-    const lost = new File(['gone'], 'lost.png', { type: 'image/png' });
-    await kv.set('outbox:ann@example.com', [{ id: 'a' }]);
-    const realGet = IDBObjectStore.prototype.get;
-    vi.spyOn(IDBObjectStore.prototype, 'get').mockImplementation(function (this: IDBObjectStore, key) {
-      const request = realGet.call(this, key);
-      request.addEventListener('success', () => Object.defineProperty(request, 'result', { value: [{ id: 'a', file: lost }] }));
-      return request;
-    });
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    }
     try {
-      const reading = kv.get('outbox:ann@example.com');
-      await vi.advanceTimersByTimeAsync(COPY_WAIT_MS);
-      expect(await reading).toEqual([{ id: 'a', file: lost }]);
+      const factory = new IDBFactory();
+      const store = await freshStore(factory);
+      const photo = new File(['picture bytes'], 'photo.png', { type: 'image/png', lastModified: 1_700_000_000_000 });
+      const note = new Blob(['x'], { type: 'audio/mp4' });
+      expect(await store.set('outbox:ann@example.com', [{ id: 'a', file: photo, meta: { note } }])).toBe(true);
+
+      const raw = await new Promise<unknown>((resolve) => {
+        const open = factory.open('brindlemoor', 1);
+        open.onsuccess = () => {
+          const get = open.result.transaction('kv').objectStore('kv').get('outbox:ann@example.com');
+          get.onsuccess = () => resolve(get.result);
+        };
+      });
+      const [record] = raw as [{ file: { bytes: unknown } }];
+      expect(Object.prototype.toString.call(record.file.bytes)).toBe('[object ArrayBuffer]');
+
+      const [item] = (await store.get('outbox:ann@example.com')) as [{ id: string; file: File; meta: { note: Blob } }];
+      expect(item.file).toBeInstanceOf(File);
+      expect([item.file.name, item.file.type, item.file.lastModified]).toEqual(['photo.png', 'image/png', 1_700_000_000_000]);
+      expect(new TextDecoder().decode(await item.file.arrayBuffer())).toBe('picture bytes');
+      expect(item.meta.note).toBeInstanceOf(Blob);
+      expect(item.meta.note).not.toBeInstanceOf(File);
+      expect([item.meta.note.type, new TextDecoder().decode(await item.meta.note.arrayBuffer())]).toEqual(['audio/mp4', 'x']);
     } finally {
-      vi.useRealTimers();
-      vi.restoreAllMocks();
       if (polyfilled) delete (Blob.prototype as { arrayBuffer?: unknown }).arrayBuffer;
     }
   });

@@ -41,58 +41,64 @@ async function write(change: (store: IDBObjectStore) => IDBRequest): Promise<voi
   });
 }
 
-/** How long a stored blob's bytes may take to read before the blob is kept as it is. */
-export const COPY_WAIT_MS = 5_000;
+/**
+ * Blobs are stored as their bytes. WebKit keeps a stored blob in a file of its
+ * own, and after a restart the blob read back may never give its bytes (or lose
+ * them once the record is written again), so a restored photo could no longer
+ * be uploaded; bytes are kept inside the record itself.
+ */
+const BLOB_MARK = '__storedBlob';
 
-function withinTime<T>(work: Promise<T>, ms: number): Promise<T> {
-  return new Promise<T>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('timed out')), ms);
-    work.then(
-      (value) => {
-        clearTimeout(timer);
-        resolve(value);
-      },
-      (error: unknown) => {
-        clearTimeout(timer);
-        reject(error instanceof Error ? error : new Error(String(error)));
-      },
-    );
-  });
+interface StoredBlob {
+  [BLOB_MARK]: true;
+  bytes: ArrayBuffer;
+  type: string;
+  name?: string;
+  lastModified?: number;
 }
 
-/**
- * The blobs of a value read from the store, copied into memory. WebKit's blob
- * of a read record points at the record's stored bytes, and writing the record
- * again (as the outbox does right after restoring it) leaves that blob
- * unreadable for the rest of the page's life, so a restored photo could no
- * longer be uploaded. A blob that cannot be read (or not in time: a read of a
- * blob whose stored bytes were lost may never settle) is kept as it is.
- */
-async function inMemory(value: unknown, depth = 0): Promise<unknown> {
+function isStoredBlob(value: object): value is StoredBlob {
+  // Told by its tag: a buffer cloned by the database may come from another realm.
+  return (value as Record<string, unknown>)[BLOB_MARK] === true &&
+    Object.prototype.toString.call((value as StoredBlob).bytes) === '[object ArrayBuffer]';
+}
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && Object.getPrototypeOf(value) === Object.prototype;
+}
+
+/** The value with every blob (in arrays and plain objects) replaced by its bytes. */
+async function storable(value: unknown, depth = 0): Promise<unknown> {
   if (value instanceof Blob) {
-    try {
-      const bytes = await withinTime(value.arrayBuffer(), COPY_WAIT_MS);
-      return value instanceof File
-        ? new File([bytes], value.name, { type: value.type, lastModified: value.lastModified })
-        : new Blob([bytes], { type: value.type });
-    } catch {
-      return value;
-    }
+    const stored: StoredBlob = { [BLOB_MARK]: true, bytes: await value.arrayBuffer(), type: value.type };
+    if (value instanceof File) Object.assign(stored, { name: value.name, lastModified: value.lastModified });
+    return stored;
   }
-  if (depth >= 4 || typeof value !== 'object' || value === null) return value;
-  if (Array.isArray(value)) return Promise.all(value.map((entry) => inMemory(entry, depth + 1)));
-  if (Object.getPrototypeOf(value) !== Object.prototype) return value;
-  const entries = await Promise.all(
-    Object.entries(value).map(async ([name, entry]) => [name, await inMemory(entry, depth + 1)] as const),
-  );
+  if (depth >= 4) return value;
+  if (Array.isArray(value)) return Promise.all(value.map((entry) => storable(entry, depth + 1)));
+  if (!isPlainObject(value)) return value;
+  const entries = await Promise.all(Object.entries(value).map(async ([name, entry]) => [name, await storable(entry, depth + 1)] as const));
   return Object.fromEntries(entries);
 }
 
+/** The stored value with its blobs made again from their bytes. */
+function revived(value: unknown, depth = 0): unknown {
+  if (depth > 4 || typeof value !== 'object' || value === null) return value;
+  if (Array.isArray(value)) return value.map((entry) => revived(entry, depth + 1));
+  if (!isPlainObject(value)) return value;
+  if (isStoredBlob(value)) {
+    return value.name === undefined
+      ? new Blob([value.bytes], { type: value.type })
+      : new File([value.bytes], value.name, { type: value.type, lastModified: value.lastModified });
+  }
+  return Object.fromEntries(Object.entries(value).map(([name, entry]) => [name, revived(entry, depth + 1)]));
+}
+
 export const kvStore = {
-  /** The stored value, or undefined when there is none or it cannot be read. Its blobs are held in memory. */
+  /** The stored value, or undefined when there is none or it cannot be read. */
   async get(key: string): Promise<unknown> {
     try {
-      return await inMemory(await read(key));
+      return revived(await read(key));
     } catch {
       return undefined;
     }
@@ -100,7 +106,8 @@ export const kvStore = {
   /** True once the value is stored; false when it could not be. */
   async set(key: string, value: unknown): Promise<boolean> {
     try {
-      await write((store) => store.put(value, key));
+      const stored = await storable(value);
+      await write((store) => store.put(stored, key));
       return true;
     } catch {
       return false;
