@@ -99,4 +99,16 @@ describe('kvStore', () => {
       if (polyfilled) delete (Blob.prototype as { arrayBuffer?: unknown }).arrayBuffer;
     }
   });
+
+  it('removes a key after a write asked before, whatever the write waits for', async () => {
+    const file = new File(['bytes'], 'a.png', { type: 'image/png' });
+    // The write reads the file's bytes first, which takes a while; the removal must still come after it.
+    Object.defineProperty(file, 'arrayBuffer', {
+      value: () => new Promise((resolve) => setTimeout(() => resolve(new ArrayBuffer(5)), 30)),
+    });
+    const written = kv.set('outbox:ann@example.com', [{ id: 'a', file }]);
+    const removed = kv.del('outbox:ann@example.com');
+    expect(await Promise.all([written, removed])).toEqual([true, true]);
+    expect(await kv.get('outbox:ann@example.com')).toBeUndefined();
+  });
 });

@@ -94,20 +94,35 @@ function revived(value: unknown, depth = 0): unknown {
   return Object.fromEntries(Object.entries(value).map(([name, entry]) => [name, revived(entry, depth + 1)]));
 }
 
+// Reading a blob's bytes takes a while before a write starts: the operations
+// run one after another in the order they were asked for, so that a removal
+// asked after a write is not overtaken by it.
+let last: Promise<unknown> = Promise.resolve();
+
+function inOrder<T>(work: () => Promise<T>): Promise<T> {
+  const run = last.then(work, work);
+  last = run.catch(() => undefined);
+  return run;
+}
+
 export const kvStore = {
   /** The stored value, or undefined when there is none or it cannot be read. */
   async get(key: string): Promise<unknown> {
     try {
-      return revived(await read(key));
+      return revived(await inOrder(() => read(key)));
     } catch {
       return undefined;
     }
   },
   /** True once the value is stored; false when it could not be. */
   async set(key: string, value: unknown): Promise<boolean> {
+    const bytes = storable(value);
+    bytes.catch(() => {});
     try {
-      const stored = await storable(value);
-      await write((store) => store.put(stored, key));
+      await inOrder(async () => {
+        const stored = await bytes;
+        await write((store) => store.put(stored, key));
+      });
       return true;
     } catch {
       return false;
@@ -116,7 +131,7 @@ export const kvStore = {
   /** True once the key is gone; false when the removal failed. */
   async del(key: string): Promise<boolean> {
     try {
-      await write((store) => store.delete(key));
+      await inOrder(() => write((store) => store.delete(key)));
       return true;
     } catch {
       return false;
