@@ -85,7 +85,8 @@ describe('the window keys and banners against the local service', () => {
     assert.match(await banner.textContent(), /Check your internet connection\./);
     await page.screenshot({ path: `${SHOTS}/offline-banner-light.png` });
     await app.browser.context.setOffline(false);
-    await banner.waitFor({ state: 'detached' });
+    // Gone once chat has connected again, which the realtime client retries on its own schedule.
+    await page.getByRole('status').waitFor({ state: 'detached', timeout: 60_000 });
 
     await app.service.stop();
     serviceStopped = true;
