@@ -3,17 +3,12 @@
 // of 960 px, and the notification permission as the browser answers it. With
 // every page shot in both themes under build/screenshots.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, watchViolations, WAIT_MS } from './browser.mjs';
-import { startServer } from './server.mjs';
-import { MEMBER_EMAIL, startService } from './service.mjs';
+import { WAIT_MS } from './browser.mjs';
+import { MEMBER_EMAIL } from './service.mjs';
+import { SHOTS, startSignedIn } from './signed-in.mjs';
 
-const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
-const SHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
-const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
-const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
 const SECTIONS = ['', '/notifications', '/blocked', '/display', '/emberline', '/help', '/about'];
 
 // A browser whose notification permission starts at "default" and is refused when asked.
@@ -32,47 +27,17 @@ function refusingNotifications() {
 }
 
 describe('settings against the local service', () => {
-  let service;
-  let server;
-  let browser;
-  let token;
+  let app;
 
   before(async () => {
-    service = await startService();
-    server = await startServer({ root: DIST, connect: [BUILT_ROOT.origin, new URL(service.root).origin] });
-    browser = await launch({ viewport: { width: 1200, height: 800 } });
-    await watchViolations(browser.context);
-    await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
-      const url = new URL(route.request().url());
-      return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
-    });
-    token = await service.tokenFor(MEMBER_EMAIL);
+    app = await startSignedIn({ width: 1200, height: 800 });
   });
 
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    await service?.stop();
-  });
+  after(() => app?.close());
 
   /** A page signed in the way the session store keeps it, with the given stored preferences. */
-  async function signedIn(path, { colorScheme = 'light', stored = {}, width = 1200, init = null } = {}) {
-    const page = await browser.context.newPage();
-    if (init) await page.addInitScript(init);
-    await page.setViewportSize({ width, height: 800 });
-    await page.emulateMedia({ colorScheme });
-    await page.addInitScript(
-      ([t, e, extra]) => {
-        if (sessionStorage.getItem('seeded')) return;
-        sessionStorage.setItem('seeded', '1');
-        localStorage.clear();
-        localStorage.setItem('tv.token', t);
-        localStorage.setItem('tv.email', e);
-        for (const [key, value] of Object.entries(extra)) localStorage.setItem(key, value);
-      },
-      [token, MEMBER_EMAIL, stored],
-    );
-    await page.goto(`${server.origin}${path}`, { waitUntil: 'load' });
+  async function signedIn(path, options) {
+    const page = await app.open(path, options);
     await page.getByRole('navigation', { name: 'Settings sections' }).waitFor();
     return page;
   }
@@ -163,7 +128,7 @@ describe('settings against the local service', () => {
       mkdirSync(SHOTS, { recursive: true });
       const page = await signedIn('/settings', { stored: { 'tv.theme': scheme } });
       for (const section of SECTIONS) {
-        await page.goto(`${server.origin}/settings${section}`, { waitUntil: 'load' });
+        await page.goto(`${app.server.origin}/settings${section}`, { waitUntil: 'load' });
         await page.locator('.settings-content h2').first().waitFor({ timeout: WAIT_MS });
         await page.waitForFunction(() => !document.querySelector('.settings-content [aria-label="Loading"]'), null, {
           timeout: WAIT_MS,

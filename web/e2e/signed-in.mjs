@@ -31,20 +31,26 @@ export async function startSignedIn({ width = 1280, height = 820, email = MEMBER
     server,
     browser,
     token,
-    /** A new page at `path`, signed in, with a theme of its own when one is named. */
-    async open(path, { theme, width: pageWidth = width } = {}) {
+    /**
+     * A new page at `path`, signed in: a theme of its own when one is named, other stored
+     * values, the system's colour scheme, and a script of the test's run before the page's.
+     */
+    async open(path, { theme, width: pageWidth = width, stored = {}, colorScheme = 'light', init = null } = {}) {
       const page = await browser.context.newPage();
+      if (init) await page.addInitScript(init);
       await page.setViewportSize({ width: pageWidth, height });
+      await page.emulateMedia({ colorScheme });
+      const values = theme ? { ...stored, 'tv.theme': theme } : stored;
       await page.addInitScript(
-        ([t, e, chosen]) => {
+        ([t, e, extra]) => {
           if (sessionStorage.getItem('seeded')) return;
           sessionStorage.setItem('seeded', '1');
           localStorage.clear();
           localStorage.setItem('tv.token', t);
           localStorage.setItem('tv.email', e);
-          if (chosen) localStorage.setItem('tv.theme', chosen);
+          for (const [key, value] of Object.entries(extra)) localStorage.setItem(key, value);
         },
-        [token, email, theme],
+        [token, email, values],
       );
       await page.goto(`${server.origin}${path}`, { waitUntil: 'load' });
       return page;
