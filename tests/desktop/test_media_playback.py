@@ -12,12 +12,12 @@ import unittest
 # Before the program starts: every GStreamer pipeline of the web view picks the fake sink.
 os.environ.setdefault("GST_PLUGIN_FEATURE_RANK", "fakeaudiosink:MAX")
 
-import test_sign_in_tray as local  # noqa: E402  (its Service: the program is built for those ports)
+from local_service import SERVICE, LocalService  # noqa: E402  (the program is built for those ports)
 from harness import BOOTED, DesktopTestCase, wait_for  # noqa: E402
 
 MEDIA = {
-    "voice note": ("audio", local.SERVICE + "storage/seed/chat/voice-note.m4a"),
-    "video": ("video", local.SERVICE + "storage/seed/chat/video.mp4"),
+    "voice note": ("audio", SERVICE + "storage/seed/chat/voice-note.m4a"),
+    "video": ("video", SERVICE + "storage/seed/chat/video.mp4"),
 }
 
 # A button that starts the element, so playback begins from a click as it does for a member.
@@ -106,7 +106,7 @@ const done = arguments[arguments.length - 1];
 class MediaPlayback(DesktopTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.service = local.Service()
+        cls.service = LocalService()
 
     @classmethod
     def tearDownClass(cls):

@@ -2,30 +2,18 @@
 then the tray as a panel shows it: the unread total in the tooltip, the groups with
 unread messages in the menu, a group chosen there opening its conversation, a pause
 reaching the page. A sign-in link handed to a second start signs the running copy in."""
-import json
 import os
-import re
-import select
-import signal
-import socket
 import subprocess
-import time
 import unittest
-import urllib.request
 
 from dbus_tray import Watcher, pump_until, session_bus, wait_for_item
 from harness import BOOTED, DesktopTestCase, PROGRAM, WebDriverError, wait_for
+from local_service import LocalService, api
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-SERVICE_DIR = os.path.join(ROOT, "test-service")
 # Screenshots for a person to look at; not part of what is checked.
 SHOTS = os.path.join(ROOT, "build", "screenshots")
-# The program is built for the service on these loopback ports.
-SERVICE_PORT = 8787
-REALTIME_PORT = 8788
-SERVICE = f"http://127.0.0.1:{SERVICE_PORT}/"
 MEMBER = "member@brindlemoor.test"
-READY = re.compile(rb"ready at http://127\.0\.0\.1:\d+/")
 
 ADDRESS = "return location.pathname + location.search"
 SIGNED_IN_FRAME = "return document.querySelector('nav[aria-label=\"Primary\"]') !== null"
@@ -47,75 +35,10 @@ return true;
 """
 
 
-def port_free(port):
-    with socket.socket() as s:
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        try:
-            s.bind(("127.0.0.1", port))
-            return True
-        except OSError:
-            return False
-
-
-def call(method, path, body=None, token=None):
-    request = urllib.request.Request(SERVICE + path, method=method,
-                                     data=json.dumps(body).encode() if body is not None else None)
-    request.add_header("Accept", "application/json")
-    if body is not None:
-        request.add_header("Content-Type", "application/json")
-    if token:
-        request.add_header("Authorization", f"Bearer {token}")
-    with urllib.request.urlopen(request, timeout=10) as answer:
-        return json.load(answer)["data"]
-
-
-class Service:
-    """The local community service on the ports the program was built for."""
-
-    def __init__(self, timeout=180.0):
-        # Another test on this machine may hold the ports for a while: wait for them and try again.
-        deadline = time.monotonic() + timeout
-        while True:
-            for port in (SERVICE_PORT, REALTIME_PORT):
-                wait_for(lambda: port_free(port), timeout=max(deadline - time.monotonic(), 1),
-                         what=f"loopback port {port} to be free")
-            output = self._start()
-            if output is None:
-                return
-            if b"EADDRINUSE" not in output or time.monotonic() > deadline:
-                raise AssertionError(f"the test service did not start:\n{output.decode(errors='replace')}")
-
-    def _start(self):
-        """None once the service is ready, else what it printed before it ended."""
-        self.process = subprocess.Popen(
-            ["npm", "start", "--silent", "--", "--port", str(SERVICE_PORT), "--realtime-port", str(REALTIME_PORT)],
-            cwd=SERVICE_DIR, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
-        output = b""
-        deadline = time.monotonic() + 60
-        while not READY.search(output):
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                self.stop()
-                return output or b"no output"
-            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
-            if ready:
-                output += os.read(self.process.stdout.fileno(), 4096)
-        return None
-
-    def stop(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait(timeout=10)
-        self.process.stdout.close()
-
-
 class SignInAndTray(DesktopTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.service = Service()
+        cls.service = LocalService()
 
     @classmethod
     def tearDownClass(cls):
@@ -152,7 +75,7 @@ class SignInAndTray(DesktopTestCase):
         s = self.signed_in_page()
         wait_for(lambda: s.execute(FILL, "input[type=email]", MEMBER), what="the e-mail field")
         self.assertTrue(s.execute(CLICK, "Send magic link"))
-        wait_for(lambda: s.execute(FILL, "input[autocomplete=off]", call("GET", f"_dev/mailbox?email={MEMBER}")["code"]),
+        wait_for(lambda: s.execute(FILL, "input[autocomplete=off]", api("GET", f"_dev/mailbox?email={MEMBER}")["code"]),
                  what="the code field")
         self.assertTrue(s.execute(CLICK, "Sign in"))
         self.wait_at(s, "/home")
@@ -160,8 +83,8 @@ class SignInAndTray(DesktopTestCase):
         token = s.execute("return localStorage.getItem('tv.token')")
         self.assertTrue(token)
 
-        me = call("GET", "api/users", token=token)
-        groups = call("GET", "api/chat-groups?page=1&per_page=100", token=token)["data"]
+        me = api("GET", "api/users", token=token)
+        groups = api("GET", "api/chat-groups?page=1&per_page=100", token=token)["data"]
         unread = [g for g in groups if g["unread_count"] > 0]
         total = me["unread_count"] + sum(g["unread_count"] for g in groups)
         self.assertTrue(unread)
@@ -192,8 +115,8 @@ class SignInAndTray(DesktopTestCase):
     def test_a_sign_in_link_handed_to_a_second_start_signs_in_the_running_copy(self):
         s = self.signed_in_page()
         s.execute("window.__samePage = true")
-        call("POST", "api/auth/send-magic-link", {"email": MEMBER})
-        link = call("GET", f"_dev/mailbox?email={MEMBER}")["link"]
+        api("POST", "api/auth/send-magic-link", {"email": MEMBER})
+        link = api("GET", f"_dev/mailbox?email={MEMBER}")["link"]
         self.assertTrue(link.startswith("brindlemoor://magic-link/consume?code="))
         second = subprocess.run([PROGRAM, link], env=self.home.env(), capture_output=True, timeout=15)
         self.assertEqual(second.returncode, 0, second.stderr)
