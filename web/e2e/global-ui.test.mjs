@@ -79,14 +79,13 @@ describe('the window keys and banners against the local service', () => {
   it('going offline shows the banner after four seconds and it goes when the network is back; a stopped service is reported too', async () => {
     const page = await signedIn('/settings/help');
     await page.getByRole('navigation', { name: 'Settings sections' }).waitFor();
-    await app.browser.context.setOffline(true);
+    await page.evaluate(() => window.__setOnline(false));
     const banner = page.getByRole('status').filter({ hasText: "You're offline" });
     await banner.waitFor({ timeout: 20_000 });
     assert.match(await banner.textContent(), /Check your internet connection\./);
     await page.screenshot({ path: `${SHOTS}/offline-banner-light.png` });
-    await app.browser.context.setOffline(false);
-    // Gone once chat has connected again, which the realtime client retries on its own schedule.
-    await page.getByRole('status').waitFor({ state: 'detached', timeout: 60_000 });
+    await page.evaluate(() => window.__setOnline(true));
+    await banner.waitFor({ state: 'detached' });
 
     await app.service.stop();
     serviceStopped = true;

@@ -37,6 +37,17 @@ export async function startSignedIn({ width = 1280, height = 820, email = MEMBER
      */
     async open(path, { theme, width: pageWidth = width, stored = {}, colorScheme = 'light', init = null } = {}) {
       const page = await browser.context.newPage();
+      // Whether the browser counts itself online follows the host's network, which a test
+      // machine may not have: the page is told it is online, and `window.__setOnline(flag)`
+      // changes that as the browser would (with its event).
+      await page.addInitScript(() => {
+        let online = true;
+        Object.defineProperty(Navigator.prototype, 'onLine', { configurable: true, get: () => online });
+        window.__setOnline = (flag) => {
+          online = flag;
+          window.dispatchEvent(new Event(flag ? 'online' : 'offline'));
+        };
+      });
       if (init) await page.addInitScript(init);
       await page.setViewportSize({ width: pageWidth, height });
       await page.emulateMedia({ colorScheme });
