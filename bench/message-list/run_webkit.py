@@ -29,7 +29,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 from harness import BOOTED, Home, Session, wait_for  # noqa: E402
 from test_conversation_webkit import (  # noqa: E402
     FRAMES, NEAR_EDGE, SIGN_IN, STATE, TO_BOTTOM, TOP_OF, token_for)
-from test_sign_in_tray import MEMBER, SERVICE, Service, call  # noqa: E402
+from local_service import SERVICE, LocalService as Service, api as call
+from test_sign_in_tray import MEMBER  # noqa: E402
 
 GROUP = 7
 LOADED = 3000

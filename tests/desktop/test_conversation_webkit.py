@@ -10,7 +10,8 @@ import unittest
 import urllib.request
 
 from harness import BOOTED, DesktopTestCase, WebDriverError, wait_for
-from test_sign_in_tray import MEMBER, SERVICE, Service, call
+from local_service import SERVICE, LocalService as Service, api as call
+from test_sign_in_tray import MEMBER
 
 OTHER = "bea@brindlemoor.test"
 BIG = 7
