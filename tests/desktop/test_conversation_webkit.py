@@ -6,6 +6,7 @@ for a quick scroll, none while blurred), the in-chat search and dropping picture
 while replying. New messages reach the page through the realtime server, as they
 do for a member."""
 import json
+import re
 import unittest
 import urllib.request
 
@@ -192,15 +193,19 @@ class ConversationInTheProgram(DesktopTestCase):
         s.execute(SCROLL_TO, now["top"] - 2 * now["height"])
         self.settle(s)
         still = self.state(s)["top"]
+        # An arrival from the filling above may still land after the scroll: count from there.
+        shown = s.execute(LABEL)
+        before = int(re.search(r"(\d+) new", shown[0]).group(1)) if shown and re.search(r"\d+ new", shown[0]) else 0
         self.post(self.member, BIG, "Mine does not count")
         for i in range(3):
             self.post(self.other, BIG, f"While reading up {i}")
+        expected = before + 3
         labels = []
         try:
-            wait_for(lambda: labels.append(s.execute(LABEL)) or labels[-1] == ["Jump to latest, 3 new messages", "3"],
-                     what="the badge of 3")
+            wait_for(lambda: labels.append(s.execute(LABEL)) or labels[-1] == [f"Jump to latest, {expected} new messages", str(expected)],
+                     what=f"the badge of {expected}")
         except AssertionError:
-            self.fail(f"no badge of 3; the button read {labels[-1]}")
+            self.fail(f"no badge of {expected}; the button read {labels[-1]}")
         self.assertLessEqual(abs(self.state(s)["top"] - still), 1.0)
         self.assertTrue(self.state(s)["newer"])
         self.assertEqual(self.state(s)["rows"], 300)
