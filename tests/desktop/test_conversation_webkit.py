@@ -155,13 +155,15 @@ class ConversationInTheProgram(DesktopTestCase):
         s = self.open(f"/chat/{BIG}?message={target['id']}")
         s.wait_script(f"return !!document.getElementById('message-{target['id']}')")
         first_loaded = self.state(s)["first"]
-        # Down through newer pages until 400 loaded rows lie above the window.
+        # Down through newer pages until 400 loaded rows lie above the window; each step
+        # waits for the window to move, however slowly the machine loads the page.
         ids = [m["id"] for m in messages]
         for _ in range(40):
             if ids.index(self.state(s)["first"]) - ids.index(first_loaded) >= 400:
                 break
+            last = self.state(s)["last"]
             s.execute(NEAR_EDGE, "bottom")
-            self.settle(s)
+            wait_for(lambda: self.state(s)["last"] != last, timeout=30, what="newer rows at the bottom")
             self.settle(s)
         self.assertGreaterEqual(ids.index(self.state(s)["first"]) - ids.index(first_loaded), 400)
         before = self.state(s)

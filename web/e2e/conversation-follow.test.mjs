@@ -41,8 +41,12 @@ it('follows at the bottom, holds 300 rows there, and counts arrivals two screens
   await settle(page);
   await settle(page);
   const still = await scrollState(page);
-  await t.arrive(page, t.memberToken, ['One of mine']);
-  const newest = await t.arrive(page, t.otherToken, ['While reading up 1', 'While reading up 2', 'While reading up 3']);
+  // Mine lands in the same render as the others' and still does not count.
+  const mine = await t.post(t.memberToken, BIG, { type: 'text', content: 'One of mine' });
+  const newest = [];
+  for (const text of ['While reading up 1', 'While reading up 2', 'While reading up 3'])
+    newest.push(await t.post(t.otherToken, BIG, { type: 'text', content: text }));
+  await page.evaluate(([g, list]) => list.forEach((r) => window.fixture.arrive(g, r)), [BIG, [mine, ...newest]]);
   const jump = page.getByRole('button', { name: 'Jump to latest, 3 new messages' });
   await jump.waitFor({ timeout: WAIT_MS });
   assert.equal((await jump.textContent()).trim(), '3');

@@ -147,10 +147,14 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
   const interacted = useRef(false);
   const expectingAppend = useRef(false);
   const shiftAfterOlder = useRef(false);
+  const shiftAfterNewer = useRef(false);
   const resetPending = useRef(false);
   const bottomAfterRender = useRef(false);
   const rowAnchor = useRef<RowAnchor | null>(null);
   const heightAnchor = useRef<number | null>(null);
+  // The window an anchor was taken on: it is applied once a different window
+  // has rendered, not by a layout step of the render that took it.
+  const anchoredOn = useRef<WindowIds | null>(null);
   const pendingScroll = useRef<PendingScroll | null>(null);
   const lastSeenId = useRef<number | null>(null);
   // A smooth scroll to the bottom started by the list itself: the scroll
@@ -201,19 +205,25 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
     setWin((current) => (sameWindow(current, next) ? current : next));
   }, []);
 
-  const recordAnchor = useCallback(() => {
-    const el = scrollerRef.current;
-    if (!el) return;
-    const row = firstVisibleRow(el);
-    if (row) rowAnchor.current = row;
-    else heightAnchor.current = el.scrollHeight;
-  }, [scrollerRef]);
+  /** Moves the window, keeping the first visible row where it stands. */
+  const moveWindow = useCallback(
+    (next: WindowIds) => {
+      const el = scrollerRef.current;
+      const current = live.current.win;
+      if (!el || sameWindow(current, next)) return;
+      const row = firstVisibleRow(el);
+      if (row) rowAnchor.current = row;
+      else heightAnchor.current = el.scrollHeight;
+      anchoredOn.current = current;
+      applyWindow(next);
+    },
+    [scrollerRef, applyWindow],
+  );
 
   const doShiftUp = useCallback(() => {
     const { ids: list, win: current } = live.current;
-    recordAnchor();
-    applyWindow(shiftUp(list, current));
-  }, [applyWindow, recordAnchor]);
+    moveWindow(shiftUp(list, current));
+  }, [moveWindow]);
 
   // Initial window, once the divider is known and a row is loaded; and the
   // growth cap: a window through the newest row never holds more than 300
@@ -242,6 +252,18 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
     shiftAfterOlder.current = false;
     doShiftUp();
   }, [firstId, query.isFetchingPreviousPage, query.isFetchPreviousPageError, doShiftUp]);
+
+  // A newer page asked for at the bottom of a full window lands below it, out of
+  // sight: move down into it while the member is still at that edge, as the
+  // scroll that asked for it would have (no further scroll event may come).
+  useLayoutEffect(() => {
+    if (!shiftAfterNewer.current || query.isFetchingNextPage) return;
+    shiftAfterNewer.current = false;
+    const el = scrollerRef.current;
+    const s = live.current;
+    if (query.isFetchNextPageError || !el || s.reachesEnd || distanceFromBottom(el) >= NEAR_EDGE_PX) return;
+    moveWindow(shiftDown(s.ids, s.win));
+  }, [query.isFetchingNextPage, query.isFetchNextPageError, scrollerRef, moveWindow]);
 
   // A jump to the latest page that succeeded: land there once it has replaced the pages.
   useLayoutEffect(() => {
@@ -295,6 +317,8 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
   useLayoutEffect(() => {
     const scroller = scrollerRef.current;
     if (!scroller) return;
+    const anchorPending = rowAnchor.current !== null || heightAnchor.current !== null;
+    if (anchorPending && anchoredOn.current === win) return;
     if (rowAnchor.current) {
       const anchor = rowAnchor.current;
       rowAnchor.current = null;
@@ -336,11 +360,15 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
       lastSeenId.current = newest.id;
       return;
     }
+    // Arrivals can land together in one render: only the others' messages among them count.
     const previousAt = lastSeenId.current === null ? -1 : ids.indexOf(lastSeenId.current);
-    const added = previousAt >= 0 ? ids.length - 1 - previousAt : 1;
+    const arrived = previousAt >= 0 ? messages.slice(previousAt + 1) : [newest];
     lastSeenId.current = newest.id;
     if (atBottom && atLiveEdge) scrollToBottom('smooth');
-    else if (senderId(newest) !== myId) setUnseen((n) => n + added);
+    else {
+      const added = arrived.filter((m) => senderId(m) !== myId).length;
+      if (added > 0) setUnseen((n) => n + added);
+    }
   });
 
   // A newer page that brought nothing new leaves nothing to expect.
@@ -396,11 +424,11 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
       if (s.reachesEnd) {
         if (q.hasNextPage && !q.isFetchingNextPage && !q.isFetchNextPageError) {
           expectingAppend.current = true;
+          shiftAfterNewer.current = true;
           void q.fetchNextPage({ cancelRefetch: false });
         }
       } else {
-        recordAnchor();
-        applyWindow(shiftDown(s.ids, s.win));
+        moveWindow(shiftDown(s.ids, s.win));
       }
       return;
     }
@@ -411,7 +439,7 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
         void q.fetchPreviousPage({ cancelRefetch: false });
       }
     }
-  }, [scrollerRef, recordAnchor, applyWindow, doShiftUp]);
+  }, [scrollerRef, moveWindow, doShiftUp]);
 
   const stopFollowing = useCallback(() => {
     following.current = false;
