@@ -12,27 +12,15 @@
 //
 // Needs web/'s and test-service/'s packages. Prints each figure; with --json
 // also writes them to FILE. It is not part of the tests.
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { browserTestHelpers, buildPage, readDeployment, web, writeJson } from '../lib/runner.mjs';
 
-const here = fileURLToPath(new URL('.', import.meta.url));
-const repo = join(here, '../..');
-const web = join(repo, 'web');
 const out = mkdtempSync(join(tmpdir(), 'brindlemoor-message-list-'));
-const argument = (name) => {
-  const index = process.argv.indexOf(name);
-  return index > 0 ? process.argv[index + 1] : undefined;
-};
+const { launch, MEMBER_EMAIL, startServer, startService, WAIT_MS } = await browserTestHelpers();
 
-const vite = await import(pathToFileURL(join(web, 'node_modules/vite/dist/node/index.js')).href);
-const { launch, WAIT_MS } = await import(pathToFileURL(join(web, 'e2e/browser.mjs')).href);
-const { startServer } = await import(pathToFileURL(join(web, 'e2e/server.mjs')).href);
-const { MEMBER_EMAIL, startService } = await import(pathToFileURL(join(web, 'e2e/service.mjs')).href);
-
-const DEPLOYMENT = JSON.parse(readFileSync(join(repo, 'config/deployment.json'), 'utf8'));
-const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
+const BUILT_ROOT = new URL(readDeployment().service_root);
 const GROUP = 7;
 const LOADED = 3000;
 const SCROLLER = '.cv-scroller';
@@ -115,24 +103,16 @@ let server;
 let browser;
 const results = {};
 try {
-  await vite.build({
-    configFile: false,
+  await buildPage({
     root: join(web, 'e2e/fixtures'),
+    outDir: out,
     base: '/',
     publicDir: join(web, 'public'),
-    logLevel: 'warn',
-    resolve: { alias: { '@deployment': join(repo, 'config/deployment.json') } },
     oxc: { jsx: { runtime: 'automatic' } },
     build: {
-      outDir: out,
-      emptyOutDir: true,
-      target: 'es2022',
       modulePreload: { polyfill: false },
       rolldownOptions: {
         input: { index: join(web, 'e2e/fixtures/index.html'), conversation: join(web, 'e2e/fixtures/conversation.html') },
-        onLog(level, log, handler) {
-          if (log.code !== 'MODULE_LEVEL_DIRECTIVE') handler(level, log);
-        },
       },
     },
   });
@@ -283,8 +263,7 @@ try {
     `${a.perSecond} arrivals a second for ${a.seconds} s at the bottom: ${a.rowsMin}..${a.rowsMax} rows in the page, ` +
       `${a.distanceFromBottomPx} px from the bottom at the end, ${a.longTasksOver50ms} long tasks over 50 ms (longest ${a.longestTaskMs} ms)`,
   );
-  const json = argument('--json');
-  if (json) writeFileSync(json, `${JSON.stringify(results, null, 2)}\n`);
+  writeJson(results);
 } finally {
   await browser?.close();
   await server?.close();

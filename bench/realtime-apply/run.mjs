@@ -15,20 +15,14 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
+import { browserTestHelpers, buildPage, numberOption, percentile, readDeployment, repo } from '../lib/runner.mjs';
 
-const here = fileURLToPath(new URL('.', import.meta.url));
-const repo = join(here, '../..');
-const web = join(repo, 'web');
-const page = join(here, 'page');
+const page = fileURLToPath(new URL('page', import.meta.url));
 const out = mkdtempSync(join(tmpdir(), 'brindlemoor-realtime-apply-'));
-const option = (name, fallback) => {
-  const index = process.argv.indexOf(`--${name}`);
-  return index > 0 ? Number(process.argv[index + 1]) : fallback;
-};
-const MESSAGES = option('messages', 1000);
-const WITHIN_MS = option('within-ms', 1000);
-const GROUP = option('group', 7);
+const MESSAGES = numberOption('messages', 1000);
+const WITHIN_MS = numberOption('within-ms', 1000);
+const GROUP = numberOption('group', 7);
 const BATCH = 10; // the most one trigger request may carry
 const LONG_TASK_MS = 50;
 const DEADLINE_MS = 120_000;
@@ -44,17 +38,9 @@ const deadline = setTimeout(() => {
 const secret = randomBytes(24).toString('hex');
 process.env.BRINDLEMOOR_REALTIME_SECRET = secret;
 
-const vite = await import(pathToFileURL(join(web, 'node_modules/vite/dist/node/index.js')).href);
-const { launch, WAIT_MS } = await import(pathToFileURL(join(web, 'e2e/browser.mjs')).href);
-const { startServer } = await import(pathToFileURL(join(web, 'e2e/server.mjs')).href);
-const { startService } = await import(pathToFileURL(join(web, 'e2e/service.mjs')).href);
+const { launch, startServer, startService, WAIT_MS } = await browserTestHelpers();
 const Pusher = createRequire(join(repo, 'test-service/package.json'))('pusher');
-const deployment = createRequire(import.meta.url)(join(repo, 'config/deployment.json'));
-
-function percentile(sorted, p) {
-  if (sorted.length === 0) return NaN;
-  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1))];
-}
+const deployment = readDeployment();
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -121,32 +107,7 @@ try {
       realtime: { ...deployment.realtime, host: realtime.hostname, port: Number(realtime.port), scheme: 'ws' },
     }),
   );
-  await vite.build({
-    configFile: false,
-    root: page,
-    logLevel: 'warn',
-    resolve: { alias: { '@deployment': pageDeployment } },
-    build: {
-      outDir: join(out, 'page'),
-      emptyOutDir: true,
-      target: 'es2022',
-      rolldownOptions: {
-        onLog(level, log, handler) {
-          if (log.code !== 'MODULE_LEVEL_DIRECTIVE') handler(level, log);
-        },
-      },
-    },
-    // The page's own packages are web/'s: resolve them as if imported from there.
-    plugins: [
-      {
-        name: 'web-packages',
-        resolveId(source, importer, options) {
-          if (!importer?.startsWith(page) || /^[./]/.test(source) || source.startsWith('@deployment')) return null;
-          return this.resolve(source, join(web, 'src/main.tsx'), { ...options, skipSelf: true });
-        },
-      },
-    ],
-  });
+  await buildPage({ root: page, outDir: join(out, 'page'), deployment: pageDeployment });
 
   server = await startServer({ root: join(out, 'page'), connect: [new URL(service.root).origin, realtime.origin] });
   browser = await launch();

@@ -10,22 +10,16 @@
 // started as a child process on free ports and stopped at the end.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
+import { numberOption, percentile, repo } from '../lib/runner.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const serviceDir = join(here, '..', '..', 'test-service');
+const serviceDir = join(repo, 'test-service');
 const require = createRequire(join(serviceDir, 'package.json'));
 const { WebSocket } = require('ws');
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const index = args.indexOf(`--${name}`);
-  return index >= 0 ? Number(args[index + 1]) : fallback;
-};
-const CLIENTS = option('clients', 200);
-const MESSAGES = option('messages', 1000);
-const CONCURRENCY = option('concurrency', 32);
+const CLIENTS = numberOption('clients', 200);
+const MESSAGES = numberOption('messages', 1000);
+const CONCURRENCY = numberOption('concurrency', 32);
 const GROUP = 7;
 const CHANNEL = `App.Models.Group.${GROUP}`;
 const DEADLINE_MS = 180_000;
@@ -89,12 +83,6 @@ function connect(port, key, onEvent) {
     });
     ws.once('error', (error) => (clearTimeout(timer), reject(error)));
   });
-}
-
-function percentile(sorted, p) {
-  if (sorted.length === 0) return NaN;
-  const rank = Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1));
-  return sorted[rank];
 }
 
 async function main() {

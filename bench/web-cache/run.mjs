@@ -7,54 +7,20 @@
 //
 // Needs web/'s packages (npm ci in web/). Prints the results; with --json
 // also writes them to FILE. It is not part of the tests.
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
+import { browserTestHelpers, buildPage, writeJson } from '../lib/runner.mjs';
 
-const here = fileURLToPath(new URL('.', import.meta.url));
-const repo = join(here, '../..');
-const web = join(repo, 'web');
-const page = join(here, 'page');
+const page = fileURLToPath(new URL('page', import.meta.url));
 const out = mkdtempSync(join(tmpdir(), 'brindlemoor-web-cache-'));
-const argument = (name) => {
-  const index = process.argv.indexOf(name);
-  return index > 0 ? process.argv[index + 1] : undefined;
-};
-
-const vite = await import(pathToFileURL(join(web, 'node_modules/vite/dist/node/index.js')).href);
-const { launch, WAIT_MS } = await import(pathToFileURL(join(web, 'e2e/browser.mjs')).href);
-const { startServer } = await import(pathToFileURL(join(web, 'e2e/server.mjs')).href);
+const { launch, startServer, WAIT_MS } = await browserTestHelpers();
 
 let server;
 let browser;
 try {
-  await vite.build({
-    configFile: false,
-    root: page,
-    logLevel: 'warn',
-    resolve: { alias: { '@deployment': join(repo, 'config/deployment.json') } },
-    build: {
-      outDir: out,
-      emptyOutDir: true,
-      target: 'es2022',
-      rolldownOptions: {
-        onLog(level, log, handler) {
-          if (log.code !== 'MODULE_LEVEL_DIRECTIVE') handler(level, log);
-        },
-      },
-    },
-    // The page's own packages are web/'s: resolve them as if imported from there.
-    plugins: [
-      {
-        name: 'web-packages',
-        resolveId(source, importer, options) {
-          if (!importer?.startsWith(page) || /^[./]/.test(source) || source.startsWith('@deployment')) return null;
-          return this.resolve(source, join(web, 'src/main.tsx'), { ...options, skipSelf: true });
-        },
-      },
-    ],
-  });
+  await buildPage({ root: page, outDir: out });
 
   server = await startServer({ root: out });
   browser = await launch();
@@ -82,8 +48,7 @@ try {
     if (row.source) continue;
     console.log(`${row.label}: ${row.medianMs.toFixed(3)} ms median, ${row.maxMs.toFixed(3)} ms max`);
   }
-  const json = argument('--json');
-  if (json) writeFileSync(json, `${JSON.stringify({ time: new Date().toISOString(), chromium: version, ...results }, null, 2)}\n`);
+  writeJson({ time: new Date().toISOString(), chromium: version, ...results });
 } finally {
   await browser?.close();
   await server?.close();

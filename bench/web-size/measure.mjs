@@ -8,17 +8,11 @@
 // Prints a table; with --json also writes one JSON record (commit, time,
 // totals, files) to FILE, to compare builds as the UI grows.
 import { execFileSync } from 'node:child_process';
-import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, relative, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
+import { argument, repo, writeJson } from '../lib/runner.mjs';
 
-const argument = (name) => {
-  const index = process.argv.indexOf(name);
-  return index > 0 ? process.argv[index + 1] : undefined;
-};
-
-const repo = fileURLToPath(new URL('../..', import.meta.url));
 const dist = argument('--dist') ?? join(repo, 'dist');
 
 function files(dir) {
@@ -65,10 +59,11 @@ const mainPath = /<script[^>]*type="module"[^>]*src="([^"]+)"/.exec(page)?.[1] ?
 const main = list.find((row) => row.path === mainPath) ?? null;
 const scripts = list.filter((row) => /\.m?js$/.test(row.path));
 
-let commit = null;
+let commit;
 try {
   commit = execFileSync('git', ['-C', repo, 'rev-parse', '--short', 'HEAD'], { encoding: 'utf8' }).trim();
 } catch {
+  // Not a git checkout: the record has no commit.
   commit = null;
 }
 
@@ -90,5 +85,4 @@ console.log(line(`total (${list.length} files)`, record.total));
 console.log(line(`scripts (${scripts.length})`, record.scripts));
 if (main) console.log(line(`main script ${main.path}`, main));
 
-const out = argument('--json');
-if (out) writeFileSync(out, `${JSON.stringify(record, null, 2)}\n`);
+writeJson(record);
