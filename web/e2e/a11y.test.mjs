@@ -2,15 +2,11 @@
 // rest in both themes and with each overlay open. A serious or critical finding
 // fails unless it is listed below with the reason it does not apply.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, WAIT_MS } from './browser.mjs';
-import { startServer } from './server.mjs';
-
-const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
-const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+import { describe, it } from 'node:test';
+import { AXE, AXE_OPTIONS } from './axe.mjs';
+import { WAIT_MS } from './browser.mjs';
+import { pageSuite } from './page-suite.mjs';
+import { FIXTURES } from './places.mjs';
 
 /** Findings that are understood, by rule and the element they are about. */
 const EXPLAINED = [
@@ -65,40 +61,27 @@ const STATES = {
 };
 
 describe('accessibility of the widget gallery', () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startServer({ root: FIXTURES });
-    browser = await launch();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
+  const suite = pageSuite({ root: FIXTURES });
 
   for (const [name, reach] of Object.entries(STATES)) {
     it(`has no unexplained serious finding ${name}`, async () => {
-      const page = await browser.context.newPage();
+      const page = await suite.browser.context.newPage();
       await page.setViewportSize({ width: 1280, height: 900 });
       // Colours are checked as they settle, not halfway through the pop animation.
       await page.emulateMedia({ reducedMotion: 'reduce' });
-      await page.goto(`${server.origin}/gallery.html`, { waitUntil: 'load' });
+      await page.goto(`${suite.server.origin}/gallery.html`, { waitUntil: 'load' });
       await page.waitForFunction(() => document.documentElement.dataset.ready === '1', null, { timeout: WAIT_MS });
       await reach(page);
       await page.evaluate(AXE);
-      const violations = await page.evaluate(async () => {
-        const result = await window.axe.run(document, {
-          runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
-        });
+      const violations = await page.evaluate(async (options) => {
+        const result = await window.axe.run(document, options);
         return result.violations.map((v) => ({
           id: v.id,
           impact: v.impact,
           targets: v.nodes.map((node) => node.target.join(' ')),
           summary: v.nodes[0]?.failureSummary ?? '',
         }));
-      });
+      }, AXE_OPTIONS);
       const unexplained = violations
         .filter((v) => v.impact === 'serious' || v.impact === 'critical')
         .map((v) => ({ ...v, targets: v.targets.filter((t) => !EXPLAINED.some((e) => e.id === v.id && t.includes(e.target))) }))

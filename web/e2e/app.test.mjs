@@ -3,17 +3,14 @@
 // context menu shows, route addresses across reloads, and links of the
 // program's scheme moving the router.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, watchViolations, WAIT_MS } from './browser.mjs';
-import { startServer } from './server.mjs';
+import { afterEach, before, beforeEach, describe, it } from 'node:test';
+import { WAIT_MS } from './browser.mjs';
+import { pageSuite } from './page-suite.mjs';
+import { DEPLOYMENT, DIST } from './places.mjs';
 
-const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
 // The page is built for the loopback deployment, whose policy admits the local
 // service and its realtime server; the signed-in frame connects to both.
-const LOOPBACK = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'))
-  .loopback_origins;
+const LOOPBACK = DEPLOYMENT.loopback_origins;
 const DEEP_LINK_EVENT = 'deep-link://new-url';
 
 async function waitUntil(predicate, what) {
@@ -27,45 +24,36 @@ async function waitUntil(predicate, what) {
 }
 
 describe('the web UI inside the shell', () => {
-  let server;
-  let browser;
   let page;
   let calls = [];
   let listeners = new Map();
   let startLink = null;
-
-  before(async () => {
-    let nextListener = 1;
-    server = await startServer({
-      root: DIST,
-      connect: LOOPBACK,
-      onIpc: (command, args) => {
-        calls.push({ command, args });
-        if (command === 'plugin:event|listen') {
-          listeners.set(nextListener, args.event);
-          return nextListener++;
-        }
-        if (command === 'plugin:deep-link|get_current') return startLink;
-        return null;
-      },
-    });
-    browser = await launch();
-    await watchViolations(browser.context);
-    await browser.context.addInitScript((ipc) => {
-      window.__BRINDLEMOOR_SHELL__ = Object.freeze({ os: 'linux', ipc });
-    }, `${server.origin}/ipc/`);
+  let nextListener = 1;
+  const suite = pageSuite({
+    root: DIST,
+    connect: LOOPBACK,
+    onIpc: (command, args) => {
+      calls.push({ command, args });
+      if (command === 'plugin:event|listen') {
+        listeners.set(nextListener, args.event);
+        return nextListener++;
+      }
+      if (command === 'plugin:deep-link|get_current') return startLink;
+      return null;
+    },
   });
 
-  after(async () => {
-    await browser?.close();
-    await server?.close();
+  before(async () => {
+    await suite.browser.context.addInitScript((ipc) => {
+      window.__BRINDLEMOOR_SHELL__ = Object.freeze({ os: 'linux', ipc });
+    }, `${suite.server.origin}/ipc/`);
   });
 
   beforeEach(async () => {
     calls = [];
     listeners = new Map();
     startLink = null;
-    page = await browser.context.newPage();
+    page = await suite.browser.context.newPage();
     // Signed in on every load of this page.
     await page.addInitScript(() => {
       localStorage.setItem('tv.token', 'member-token');
@@ -83,7 +71,7 @@ describe('the web UI inside the shell', () => {
   }
 
   async function open(path) {
-    await page.goto(`${server.origin}${path}`, { waitUntil: 'load' });
+    await page.goto(`${suite.server.origin}${path}`, { waitUntil: 'load' });
     await booted();
   }
 
@@ -126,8 +114,8 @@ describe('the web UI inside the shell', () => {
   it("opens links of other origins outside, look-alikes of the page's own included, and stays", async () => {
     await open('/home');
     const links = {
-      lookalike: `${server.origin}@evil.test/x`,
-      otherHost: server.origin.replace('127.0.0.1', 'localhost') + '/',
+      lookalike: `${suite.server.origin}@evil.test/x`,
+      otherHost: suite.server.origin.replace('127.0.0.1', 'localhost') + '/',
       schemeRelative: '//evil.test/y',
       web: 'HTTPS://community.example/post/3',
     };
@@ -137,8 +125,8 @@ describe('the web UI inside the shell', () => {
     }
     await waitUntil(() => opened().length === 4, 'four links opened outside');
     assert.deepEqual(opened(), [
-      `${server.origin}@evil.test/x`,
-      server.origin.replace('127.0.0.1', 'localhost') + '/',
+      `${suite.server.origin}@evil.test/x`,
+      suite.server.origin.replace('127.0.0.1', 'localhost') + '/',
       'http://evil.test/y',
       'https://community.example/post/3',
     ]);
@@ -147,7 +135,7 @@ describe('the web UI inside the shell', () => {
 
   it("follows links of the page's own origin inside, where the route table takes them on", async () => {
     await open('/home');
-    await addLink('own', `${server.origin}/post?post_id=3&comment_id=4`);
+    await addLink('own', `${suite.server.origin}/post?post_id=3&comment_id=4`);
     await page.click('#own');
     await landsOn('/post/3?comment=4');
     await booted();
@@ -228,22 +216,11 @@ describe('the web UI inside the shell', () => {
 });
 
 describe('the web UI in a browser', () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startServer({ root: DIST, connect: LOOPBACK });
-    browser = await launch();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
+  const suite = pageSuite({ root: DIST, connect: LOOPBACK });
 
   it('leaves the context menu alone', async () => {
-    const page = await browser.context.newPage();
-    await page.goto(`${server.origin}/home`, { waitUntil: 'load' });
+    const page = await suite.browser.context.newPage();
+    await page.goto(`${suite.server.origin}/home`, { waitUntil: 'load' });
     await page.waitForFunction(() => document.documentElement.dataset.booted === '1', null, { timeout: WAIT_MS });
     assert.equal(new URL(page.url()).pathname, '/login');
     const prevented = await page.evaluate(() => {

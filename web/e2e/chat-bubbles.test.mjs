@@ -3,15 +3,11 @@
 // preview layouts, the composer's growth, and an accessibility check of the
 // page in both themes and with its overlays open.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, watchViolations, WAIT_MS } from './browser.mjs';
-import { startServer } from './server.mjs';
-
-const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
-const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+import { describe, it } from 'node:test';
+import { AXE, AXE_OPTIONS } from './axe.mjs';
+import { WAIT_MS } from './browser.mjs';
+import { pageSuite } from './page-suite.mjs';
+import { FIXTURES } from './places.mjs';
 
 /**
  * Findings that are understood, by rule and where the element sits. The own
@@ -28,7 +24,7 @@ const EXPLAINED = [
   { id: 'label-content-name-mismatch', within: '.msg-quote', why: 'the quote names its sender and what it does' },
 ];
 
-async function openGallery(browser, server, viewport = { width: 1280, height: 900 }) {
+async function openGallery({ browser, server }, viewport = { width: 1280, height: 900 }) {
   const page = await browser.context.newPage();
   await page.setViewportSize(viewport);
   // Measured boxes and colours must not catch an animation halfway.
@@ -42,21 +38,8 @@ async function openGallery(browser, server, viewport = { width: 1280, height: 90
 const row = (page, id) => page.locator(`#message-${id}`);
 
 describe('chat bubbles, composer and picker', () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startServer({ root: FIXTURES });
-    browser = await launch();
-    await watchViolations(browser.context);
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
-
-  const gallery = (viewport) => openGallery(browser, server, viewport);
+  const suite = pageSuite({ root: FIXTURES });
+  const gallery = (viewport) => openGallery(suite, viewport);
   const readMore = (page, id) => row(page, id).getByRole('button', { name: 'Read more' });
   const textBox = (page, id) =>
     row(page, id)
@@ -186,18 +169,7 @@ describe('chat bubbles, composer and picker', () => {
 });
 
 describe('accessibility of the chat UI gallery', () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startServer({ root: FIXTURES });
-    browser = await launch();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
+  const suite = pageSuite({ root: FIXTURES });
 
   // Reduced motion still leaves a 0.01 ms transition on every colour: let it finish.
   const settled = (page) =>
@@ -232,13 +204,11 @@ describe('accessibility of the chat UI gallery', () => {
 
   for (const [name, reach] of Object.entries(STATES)) {
     it(`has no unexplained serious finding ${name}`, async () => {
-      const page = await openGallery(browser, server);
+      const page = await openGallery(suite);
       await reach(page);
       await page.evaluate(AXE);
-      const unexplained = await page.evaluate(async (explained) => {
-        const result = await window.axe.run(document, {
-          runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
-        });
+      const unexplained = await page.evaluate(async ([options, explained]) => {
+        const result = await window.axe.run(document, options);
         return result.violations
           .filter((v) => v.impact === 'serious' || v.impact === 'critical')
           .map((v) => ({
@@ -251,7 +221,7 @@ describe('accessibility of the chat UI gallery', () => {
               .map((node) => `${node.target.join(' ')}: ${node.failureSummary}`),
           }))
           .filter((v) => v.nodes.length > 0);
-      }, EXPLAINED);
+      }, [AXE_OPTIONS, EXPLAINED]);
       assert.deepEqual(unexplained, []);
       await page.close();
     });

@@ -3,7 +3,6 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { it } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import {
   BIG,
   conversationSuite,
@@ -12,9 +11,9 @@ import {
   toBottom,
   until,
   } from './conversation-page.mjs';
+import { SHOTS } from './places.mjs';
 
 const t = conversationSuite();
-const SHOTS = fileURLToPath(new URL('../../build/screenshots/', import.meta.url));
 
 it('dropping two pictures while replying sends one batch, the first carrying the reply', async () => {
   const page = await t.open(`group=${BIG}`);
@@ -73,7 +72,7 @@ it('shows the conversation in both themes', async () => {
     const page = await t.open(`group=1&theme=${theme}`);
     await page.waitForSelector('#unread-divider');
     await settle(page);
-    await page.screenshot({ path: `${SHOTS}conversation-${theme}.png` });
+    await page.screenshot({ path: `${SHOTS}/conversation-${theme}.png` });
     // The test server allows the service's loopback origin for requests only, not for its pictures.
     const violations = await page.evaluate(() => window.__violations);
     assert.deepEqual(violations.filter((v) => !/^(img|media)-src http:\/\/127\.0\.0\.1:/.test(v)), []);

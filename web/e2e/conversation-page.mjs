@@ -1,16 +1,12 @@
 // What the conversation's browser tests share: the local service, the fixture
 // page signed in as the member, and small steps on its scroller.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { after, before } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, watchViolations, WAIT_MS } from './browser.mjs';
-import { startServer } from './server.mjs';
-import { MEMBER_EMAIL, startService } from './service.mjs';
+import { WAIT_MS } from './browser.mjs';
+import { FIXTURES } from './places.mjs';
+import { MEMBER_EMAIL } from './service.mjs';
+import { openSignedIn, startOnService } from './signed-in.mjs';
 
-const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
-const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
-const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
 export const OTHER_EMAIL = 'bea@brindlemoor.test';
 export const MEMBER_ID = 1;
 export const BIG = 7;
@@ -21,34 +17,18 @@ export { WAIT_MS };
 /** Starts the service, the page server and the browser around the tests of one file. */
 export function conversationSuite({ viewport = { width: 900, height: 720 } } = {}) {
   const t = {};
+  let running;
   before(async () => {
-    t.service = await startService();
-    t.server = await startServer({ root: FIXTURES, connect: [BUILT_ROOT.origin, new URL(t.service.root).origin] });
-    t.browser = await launch({ viewport });
-    await watchViolations(t.browser.context);
-    await t.browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
-      const url = new URL(route.request().url());
-      return route.continue({ url: new URL(`${url.pathname}${url.search}`, t.service.root).href });
-    });
+    running = await startOnService({ roots: [FIXTURES], viewport });
+    ({ service: t.service, servers: [t.server], browser: t.browser } = running);
     t.memberToken = await t.service.tokenFor(MEMBER_EMAIL);
     t.otherToken = await t.service.tokenFor(OTHER_EMAIL);
   });
-  after(async () => {
-    await t.browser?.close();
-    await t.server?.close();
-    await t.service?.stop();
-  });
+  after(() => running?.close());
 
   /** The fixture page for a query such as "group=7&message=12", once its first row shows. */
   t.open = async (query, { rows = true } = {}) => {
-    const page = await t.browser.context.newPage();
-    await page.goto(`${t.server.origin}/index.html`, { waitUntil: 'load' });
-    await page.evaluate(([token, email]) => {
-      localStorage.clear();
-      localStorage.setItem('tv.token', token);
-      localStorage.setItem('tv.email', email);
-    }, [t.memberToken, MEMBER_EMAIL]);
-    await page.goto(`${t.server.origin}/conversation.html?${query}`, { waitUntil: 'load' });
+    const page = await openSignedIn(t.browser.context, t.server.origin, `/conversation.html?${query}`, t.memberToken);
     if (rows) await page.waitForSelector(ROWS, { timeout: WAIT_MS });
     return page;
   };

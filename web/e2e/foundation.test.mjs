@@ -2,52 +2,27 @@
 // service: pictures scaled down before upload with progress, and the
 // persisted query cache across reloads and accounts.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, watchViolations, WAIT_MS } from './browser.mjs';
-import { startServer } from './server.mjs';
-import { MEMBER_EMAIL, startService } from './service.mjs';
-
-const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
-const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
-// The pages are built for the deployment's service root; the browser's
-// requests to it are sent on to the service started here on a free port.
-const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
+import { WAIT_MS } from './browser.mjs';
+import { BUILT_ROOT, FIXTURES } from './places.mjs';
+import { MEMBER_EMAIL } from './service.mjs';
+import { openSignedIn, startOnService } from './signed-in.mjs';
 
 describe('the foundation against the local service', () => {
+  let running;
   let service;
   let server;
   let browser;
 
   before(async () => {
-    service = await startService();
-    server = await startServer({ root: FIXTURES, connect: [BUILT_ROOT.origin, new URL(service.root).origin] });
-    browser = await launch();
-    await watchViolations(browser.context);
-    await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
-      const url = new URL(route.request().url());
-      return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
-    });
+    running = await startOnService({ roots: [FIXTURES] });
+    ({ service, servers: [server], browser } = running);
   });
 
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    await service?.stop();
-  });
+  after(() => running?.close());
 
   async function signedInPage(path, email = MEMBER_EMAIL) {
-    const token = await service.tokenFor(email);
-    const page = await browser.context.newPage();
-    await page.goto(`${server.origin}/index.html`, { waitUntil: 'load' });
-    await page.evaluate(([t, e]) => {
-      localStorage.clear();
-      localStorage.setItem('tv.token', t);
-      localStorage.setItem('tv.email', e);
-    }, [token, email]);
-    await page.goto(`${server.origin}${path}`, { waitUntil: 'load' });
-    return page;
+    return openSignedIn(browser.context, server.origin, path, await service.tokenFor(email), email);
   }
 
   it('a 4000 × 3000 JPEG is stored as 2868 × 2151, with progress up to 100 %; a GIF as it was', async () => {

@@ -3,17 +3,11 @@
 // shows a desktop alert (a stubbed browser Notification records it); a blocked
 // member's message is dropped; with previews hidden the alert names only the group.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, WAIT_MS } from './browser.mjs';
-import { relayRealtime } from './realtime-relay.mjs';
-import { startServer } from './server.mjs';
-import { MEMBER_EMAIL, startService } from './service.mjs';
-
-const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
-const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
-const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
+import { WAIT_MS } from './browser.mjs';
+import { FIXTURES } from './places.mjs';
+import { MEMBER_EMAIL } from './service.mjs';
+import { openSignedIn, startOnService } from './signed-in.mjs';
 
 const WELCOME = 1;
 const BEA = 'bea@brindlemoor.test';
@@ -32,40 +26,22 @@ function stubNotifications() {
 }
 
 describe('live chat sync against the local service', () => {
+  let running;
   let service;
   let server;
   let browser;
-  let stopRelay;
 
   before(async () => {
-    service = await startService();
-    server = await startServer({ root: FIXTURES, connect: [BUILT_ROOT.origin, new URL(service.root).origin] });
-    browser = await launch();
+    running = await startOnService({ roots: [FIXTURES], relay: true });
+    ({ service, servers: [server], browser } = running);
     await browser.context.addInitScript(stubNotifications);
-    await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
-      const url = new URL(route.request().url());
-      return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
-    });
-    stopRelay = await relayRealtime(browser.context, service.realtimeRoot);
   });
 
-  after(async () => {
-    stopRelay?.();
-    await browser?.close();
-    await server?.close();
-    await service?.stop();
-  });
+  after(() => running?.close());
 
   async function signedInPage() {
     const token = await service.tokenFor(MEMBER_EMAIL);
-    const page = await browser.context.newPage();
-    await page.goto(`${server.origin}/index.html`, { waitUntil: 'load' });
-    await page.evaluate(([t, e]) => {
-      localStorage.clear();
-      localStorage.setItem('tv.token', t);
-      localStorage.setItem('tv.email', e);
-    }, [token, MEMBER_EMAIL]);
-    await page.goto(`${server.origin}/live-sync.html`, { waitUntil: 'load' });
+    const page = await openSignedIn(browser.context, server.origin, '/live-sync.html', token);
     await page.waitForFunction((id) => window.fixture?.subscribed(id), WELCOME, { timeout: WAIT_MS });
     return page;
   }

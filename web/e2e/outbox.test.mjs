@@ -3,22 +3,17 @@
 // only on Retry; a session the service ends keeps the stored outbox for the
 // next sign-in, and "Log out" in the settings takes it off the computer.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { ArrayBufferTarget, Muxer } from 'mp4-muxer';
-import { launch, watchViolations, WAIT_MS } from './browser.mjs';
-import { startServer } from './server.mjs';
-import { MEMBER_EMAIL, startService } from './service.mjs';
+import { WAIT_MS } from './browser.mjs';
+import { DIST, FIXTURES, SHOTS } from './places.mjs';
+import { MEMBER_EMAIL } from './service.mjs';
+import { openSignedIn, startOnService, storeSession } from './signed-in.mjs';
 
-const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
-const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
-const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
-const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
 const QUIET_GROUP = 5;
 const NOT_SENT = 'Not sent — Brindlemoor closed before it went. Retry to send it.';
 const STORE_KEY = `outbox:${MEMBER_EMAIL}`;
-const SHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
 
 /** A noisy JPEG drawn in the page, large enough to take a while at a slowed upload speed. */
 function drawnJpeg(page) {
@@ -100,6 +95,7 @@ async function eventually(condition, what) {
 }
 
 describe('the outbox against the local service', () => {
+  let running;
   let service;
   let fixtures;
   let app;
@@ -107,25 +103,14 @@ describe('the outbox against the local service', () => {
   let token;
 
   before(async () => {
-    service = await startService();
-    const connect = [BUILT_ROOT.origin, new URL(service.root).origin];
-    fixtures = await startServer({ root: FIXTURES, connect });
-    app = await startServer({ root: DIST, connect });
-    browser = await launch({ viewport: { width: 900, height: 720 } });
-    await watchViolations(browser.context);
-    await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
-      const url = new URL(route.request().url());
-      return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
-    });
+    running = await startOnService({ roots: [FIXTURES, DIST], viewport: { width: 900, height: 720 } });
+    ({ service, servers: [fixtures, app], browser } = running);
     token = await service.tokenFor(MEMBER_EMAIL);
   });
 
   after(async () => {
     await service?.call('DELETE', '_dev/faults');
-    await browser?.close();
-    await fixtures?.close();
-    await app?.close();
-    await service?.stop();
+    await running?.close();
   });
 
   async function messagesOf(groupId) {
@@ -134,20 +119,7 @@ describe('the outbox against the local service', () => {
     return answer.body.data;
   }
 
-  async function signedIn(server, path) {
-    const page = await browser.context.newPage();
-    await page.goto(`${server.origin}/index.html`, { waitUntil: 'load' });
-    await page.evaluate(
-      ([t, e]) => {
-        localStorage.clear();
-        localStorage.setItem('tv.token', t);
-        localStorage.setItem('tv.email', e);
-      },
-      [token, MEMBER_EMAIL],
-    );
-    await page.goto(`${server.origin}${path}`, { waitUntil: 'load' });
-    return page;
-  }
+  const signedIn = (server, path) => openSignedIn(browser.context, server.origin, path, token);
 
   it('brings a photo caught uploading back as not sent, with its preview, and sends it only on Retry', async () => {
     const before = await messagesOf(QUIET_GROUP);
@@ -273,14 +245,7 @@ describe('the outbox against the local service', () => {
     const page = await browser.context.newPage();
     await page.goto(`${app.origin}/icon.png`, { waitUntil: 'load' });
     await seedOutbox(page, [{ id: 'left-behind', groupId: QUIET_GROUP, kind: 'text', content: 'Left behind', status: 'queued' }]);
-    await page.evaluate(
-      ([t, e]) => {
-        localStorage.clear();
-        localStorage.setItem('tv.token', t);
-        localStorage.setItem('tv.email', e);
-      },
-      [token, MEMBER_EMAIL],
-    );
+    await storeSession(page, token);
     await page.goto(`${app.origin}/settings`, { waitUntil: 'load' });
     await page.getByRole('button', { name: 'Log out' }).first().waitFor();
     // Restored by the page and written back as not sent.

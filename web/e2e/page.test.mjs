@@ -1,32 +1,17 @@
 // The built page in Debian's Chromium: theme, focus ring, reduced motion, the
 // policy, the fonts, and the taskbar badge image drawn by the bridge.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, watchViolations, WAIT_MS } from './browser.mjs';
-import { startServer } from './server.mjs';
-
-const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
-const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
+import { before, describe, it } from 'node:test';
+import { WAIT_MS } from './browser.mjs';
+import { pageSuite } from './page-suite.mjs';
+import { DIST, FIXTURES } from './places.mjs';
 
 describe('the built page', () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startServer({ root: DIST });
-    browser = await launch();
-    await watchViolations(browser.context);
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
+  const suite = pageSuite({ root: DIST });
 
   async function openPage() {
-    const page = await browser.context.newPage();
-    await page.goto(`${server.origin}/chat/5`, { waitUntil: 'load' });
+    const page = await suite.browser.context.newPage();
+    await page.goto(`${suite.server.origin}/chat/5`, { waitUntil: 'load' });
     await page.waitForFunction(() => document.documentElement.dataset.booted === '1', null, { timeout: WAIT_MS });
     return page;
   }
@@ -142,34 +127,25 @@ describe('the built page', () => {
 
 describe('the taskbar badge', () => {
   const calls = [];
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startServer({
-      root: FIXTURES,
-      onIpc: (command, args) => {
-        calls.push({ command, args });
-        return null;
-      },
-    });
-    browser = await launch();
-    await watchViolations(browser.context);
-    // Inside the shell on Windows, with the channel pointed at this server.
-    await browser.context.addInitScript((ipc) => {
-      Object.defineProperty(Navigator.prototype, 'platform', { get: () => 'Win32' });
-      window.__BRINDLEMOOR_SHELL__ = Object.freeze({ os: 'windows', ipc });
-    }, `${server.origin}/ipc/`);
+  const suite = pageSuite({
+    root: FIXTURES,
+    onIpc: (command, args) => {
+      calls.push({ command, args });
+      return null;
+    },
   });
 
-  after(async () => {
-    await browser?.close();
-    await server?.close();
+  before(async () => {
+    // Inside the shell on Windows, with the channel pointed at this server.
+    await suite.browser.context.addInitScript((ipc) => {
+      Object.defineProperty(Navigator.prototype, 'platform', { get: () => 'Win32' });
+      window.__BRINDLEMOOR_SHELL__ = Object.freeze({ os: 'windows', ipc });
+    }, `${suite.server.origin}/ipc/`);
   });
 
   it('is a 32 x 32 PNG: a red disc with the count in white', async () => {
-    const page = await browser.context.newPage();
-    await page.goto(`${server.origin}/?count=7`, { waitUntil: 'load' });
+    const page = await suite.browser.context.newPage();
+    await page.goto(`${suite.server.origin}/?count=7`, { waitUntil: 'load' });
     await page.waitForFunction(() => document.documentElement.dataset.synced === '1', null, { timeout: WAIT_MS });
     const deadline = Date.now() + WAIT_MS;
     while (!calls.some((call) => call.command === 'set_taskbar_badge') && Date.now() < deadline) {

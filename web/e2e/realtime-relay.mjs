@@ -1,11 +1,9 @@
 // Pages are built for the deployment's realtime port; a browser context's
 // realtime connections are relayed frame by frame to a realtime server
 // started on a free port (the local service's), so tests and benchmarks reach it.
-import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
+import { DEPLOYMENT } from './places.mjs';
 
-const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
 const BUILT_REALTIME = `ws://${DEPLOYMENT.realtime.host}:${DEPLOYMENT.realtime.port}/`;
 // The service's own WebSocket client library.
 const WebSocket = createRequire(new URL('../../test-service/package.json', import.meta.url))('ws');

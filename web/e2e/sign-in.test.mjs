@@ -2,41 +2,27 @@
 // community service: the code read from the service's mailbox, the profile
 // set up, the session kept for the next visit, and a wrong code refused.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, WAIT_MS } from './browser.mjs';
-import { startServer } from './server.mjs';
-import { MEMBER_EMAIL, startService } from './service.mjs';
+import { WAIT_MS } from './browser.mjs';
+import { DIST, SHOTS } from './places.mjs';
+import { MEMBER_EMAIL } from './service.mjs';
+import { startOnService, storeSession } from './signed-in.mjs';
 
-const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
-const SHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
-const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
-// The page is built for the deployment's service root; its requests there go
-// to the service started here on a free port.
-const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
 const NEWCOMER = 'robin.newcomer@brindlemoor.test';
 
 describe('signing in against the local service', () => {
+  let running;
   let service;
   let server;
   let browser;
 
   before(async () => {
-    service = await startService();
-    server = await startServer({ root: DIST, connect: [BUILT_ROOT.origin, new URL(service.root).origin] });
-    browser = await launch({ viewport: { width: 1200, height: 780 } });
-    await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
-      const url = new URL(route.request().url());
-      return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
-    });
+    running = await startOnService({ roots: [DIST], viewport: { width: 1200, height: 780 } });
+    ({ service, servers: [server], browser } = running);
   });
 
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    await service?.stop();
-  });
+  after(() => running?.close());
 
   const at = (page, path) =>
     page.waitForURL((url) => url.pathname + url.search === path, { timeout: WAIT_MS });
@@ -124,11 +110,7 @@ describe('signing in against the local service', () => {
     const page = await browser.context.newPage();
     const token = await service.tokenFor(MEMBER_EMAIL);
     await page.goto(`${server.origin}/login`);
-    await page.evaluate(([t, e]) => {
-      localStorage.clear();
-      localStorage.setItem('tv.token', t);
-      localStorage.setItem('tv.email', e);
-    }, [token, MEMBER_EMAIL]);
+    await storeSession(page, token);
     await page.goto(`${server.origin}/home`);
     await page.getByRole('navigation', { name: 'Primary' }).waitFor();
     // The member's groups have unread messages, and 12 notifications are unread.

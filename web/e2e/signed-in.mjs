@@ -2,28 +2,75 @@
 // runs against it: the page served with the policy the program gives it, the
 // deployment's service address routed to the service on its free port, the
 // realtime connection relayed, and a member's token in the session store.
-import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
+// The steps it is made of serve the fixture pages' tests against the service too.
 import { launch, watchViolations } from './browser.mjs';
+import { BUILT_ROOT, DEPLOYMENT, DIST, SHOTS } from './places.mjs';
 import { relayRealtime } from './realtime-relay.mjs';
 import { startServer } from './server.mjs';
 import { MEMBER_EMAIL, startService } from './service.mjs';
 
-const DIST = fileURLToPath(new URL('../../dist', import.meta.url));
-export const SHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
-const DEPLOYMENT = JSON.parse(readFileSync(fileURLToPath(new URL('../../config/deployment.json', import.meta.url)), 'utf8'));
-const BUILT_ROOT = new URL(DEPLOYMENT.service_root);
+export { SHOTS };
 
-export async function startSignedIn({ width = 1280, height = 820, email = MEMBER_EMAIL } = {}) {
+/**
+ * The local service, a page server for each of `roots` whose policy admits it (beside
+ * the `connect` origins), and a browser that records policy violations, sends its
+ * requests to the deployment's service root on to the service and, with `relay`, its
+ * realtime connections to the service's realtime server.
+ */
+export async function startOnService({ roots, connect = [BUILT_ROOT.origin], viewport, relay = false }) {
   const service = await startService();
-  const server = await startServer({ root: DIST, connect: [...DEPLOYMENT.loopback_origins, new URL(service.root).origin] });
-  const browser = await launch({ viewport: { width, height } });
+  const admitted = [...connect, new URL(service.root).origin];
+  const servers = [];
+  for (const root of roots) servers.push(await startServer({ root, connect: admitted }));
+  const browser = await launch(viewport ? { viewport } : {});
   await watchViolations(browser.context);
-  const stopRelay = await relayRealtime(browser.context, service.realtimeRoot);
+  const stopRelay = relay ? await relayRealtime(browser.context, service.realtimeRoot) : () => {};
   await browser.context.route(`${BUILT_ROOT.origin}/**`, (route) => {
     const url = new URL(route.request().url());
     return route.continue({ url: new URL(`${url.pathname}${url.search}`, service.root).href });
   });
+  return {
+    service,
+    servers,
+    browser,
+    async close({ serviceStopped = false } = {}) {
+      stopRelay();
+      await browser.close();
+      for (const server of servers) await server.close();
+      if (!serviceStopped) await service.stop();
+    },
+  };
+}
+
+/** Puts a member's session in the page's store, in place of whatever it held. */
+export function storeSession(page, token, email = MEMBER_EMAIL) {
+  return page.evaluate(
+    ([t, e]) => {
+      localStorage.clear();
+      localStorage.setItem('tv.token', t);
+      localStorage.setItem('tv.email', e);
+    },
+    [token, email],
+  );
+}
+
+/** A new page at `path` of the server at `origin`, signed in from the server's index page first. */
+export async function openSignedIn(context, origin, path, token, email = MEMBER_EMAIL) {
+  const page = await context.newPage();
+  await page.goto(`${origin}/index.html`, { waitUntil: 'load' });
+  await storeSession(page, token, email);
+  await page.goto(`${origin}${path}`, { waitUntil: 'load' });
+  return page;
+}
+
+export async function startSignedIn({ width = 1280, height = 820, email = MEMBER_EMAIL } = {}) {
+  const { service, servers, browser, close } = await startOnService({
+    roots: [DIST],
+    connect: DEPLOYMENT.loopback_origins,
+    viewport: { width, height },
+    relay: true,
+  });
+  const [server] = servers;
   const token = await service.tokenFor(email);
 
   return {
@@ -66,11 +113,6 @@ export async function startSignedIn({ width = 1280, height = 820, email = MEMBER
       await page.goto(`${server.origin}${path}`, { waitUntil: 'load' });
       return page;
     },
-    async close({ serviceStopped = false } = {}) {
-      stopRelay();
-      await browser.close();
-      await server.close();
-      if (!serviceStopped) await service.stop();
-    },
+    close,
   };
 }

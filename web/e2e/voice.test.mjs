@@ -1,12 +1,12 @@
 // Voice notes recorded in Debian's Chromium with its stand-in microphone
 // (a steady beep): the file the encoder path makes, and stop and cancel.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launch, watchViolations, WAIT_MS } from './browser.mjs';
-import { startServer } from './server.mjs';
+import { WAIT_MS } from './browser.mjs';
+import { pageSuite } from './page-suite.mjs';
+import { FIXTURES } from './places.mjs';
 
-const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
 const RECORD_MS = 1_500;
 const STAND_IN_ENCODER = fileURLToPath(new URL('./fixtures/silent-aac-encoder.js', import.meta.url));
 
@@ -91,23 +91,9 @@ function describeMp4(bytes) {
 }
 
 describe('voice notes in Chromium with a stand-in microphone', () => {
-  let server;
-  let browser;
-  let plain; // the browser as it is
-  let page; // the same, with an AAC encoder where the browser has none
-  let nativeAac;
-
-  async function openFixture(initScript) {
-    const opened = await browser.context.newPage();
-    if (initScript) await opened.addInitScript({ path: initScript });
-    await opened.goto(`${server.origin}/voice.html`, { waitUntil: 'load' });
-    await opened.waitForFunction(() => document.documentElement.dataset.ready === '1', null, { timeout: WAIT_MS });
-    return opened;
-  }
-
-  before(async () => {
-    server = await startServer({ root: FIXTURES });
-    browser = await launch({
+  const suite = pageSuite({
+    root: FIXTURES,
+    browser: {
       args: [
         '--headless',
         '--no-sandbox',
@@ -117,8 +103,21 @@ describe('voice notes in Chromium with a stand-in microphone', () => {
         '--use-fake-ui-for-media-stream',
         '--autoplay-policy=no-user-gesture-required',
       ],
-    });
-    await watchViolations(browser.context);
+    },
+  });
+  let plain; // the browser as it is
+  let page; // the same, with an AAC encoder where the browser has none
+  let nativeAac;
+
+  async function openFixture(initScript) {
+    const opened = await suite.browser.context.newPage();
+    if (initScript) await opened.addInitScript({ path: initScript });
+    await opened.goto(`${suite.server.origin}/voice.html`, { waitUntil: 'load' });
+    await opened.waitForFunction(() => document.documentElement.dataset.ready === '1', null, { timeout: WAIT_MS });
+    return opened;
+  }
+
+  before(async () => {
     plain = await openFixture();
     nativeAac = await plain.evaluate(async () =>
       typeof AudioEncoder !== 'undefined' &&
@@ -126,11 +125,6 @@ describe('voice notes in Chromium with a stand-in microphone', () => {
         .supported === true,
     );
     page = nativeAac ? plain : await openFixture(STAND_IN_ENCODER);
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.close();
   });
 
   it('reports which recording path this browser gets', async () => {

@@ -1,34 +1,20 @@
 // The shared widgets in Debian's Chromium, on the gallery page: the modal
 // dialog, menu placement and focus, the lightbox's keys and the profile card.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { launch, watchViolations, WAIT_MS } from './browser.mjs';
-import { startServer } from './server.mjs';
-
-const FIXTURES = fileURLToPath(new URL('./.out', import.meta.url));
+import { describe, it } from 'node:test';
+import { WAIT_MS } from './browser.mjs';
+import { pageSuite } from './page-suite.mjs';
+import { FIXTURES } from './places.mjs';
 
 describe('the shared widgets', () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startServer({ root: FIXTURES });
-    browser = await launch();
-    await watchViolations(browser.context);
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
+  const suite = pageSuite({ root: FIXTURES });
 
   async function gallery(viewport = { width: 800, height: 600 }) {
-    const page = await browser.context.newPage();
+    const page = await suite.browser.context.newPage();
     await page.setViewportSize(viewport);
     // Measured boxes must not catch the pop animation's scale.
     await page.emulateMedia({ reducedMotion: 'reduce' });
-    await page.goto(`${server.origin}/gallery.html`, { waitUntil: 'load' });
+    await page.goto(`${suite.server.origin}/gallery.html`, { waitUntil: 'load' });
     await page.waitForFunction(() => document.documentElement.dataset.ready === '1', null, { timeout: WAIT_MS });
     return page;
   }
