@@ -261,7 +261,8 @@ class ConversationInTheProgram(ServiceCase):
             let step = 0;
             const tick = () => { el.scrollTop += el.clientHeight / 2; if (++step < 5) setTimeout(tick, 80); else done(true); };
             tick();""")
-        wait_for(lambda: any(r["message_ids"] is None for r in call("GET", f"_dev/reads?group_id={QUIET}")), what="the group read")
+        wait_for(lambda: any(r["message_ids"] is None for r in call("GET", f"_dev/reads?group_id={QUIET}")),
+                 what="the group read")
         sent = receipts()
         self.assertEqual(len(sent), 3, "one request for the quick scroll")
         ids = [i for r in sent for i in r["message_ids"]]

@@ -53,7 +53,8 @@ class SignInAndTray(ServiceCase):
         s = self.signed_in_page()
         wait_for(lambda: s.execute(FILL_INPUT, "input[type=email]", MEMBER), what="the e-mail field")
         self.assertTrue(s.execute(CLICK, "Send magic link"))
-        wait_for(lambda: s.execute(FILL_INPUT, "input[autocomplete=off]", api("GET", f"_dev/mailbox?email={MEMBER}")["code"]),
+        wait_for(lambda: s.execute(FILL_INPUT, "input[autocomplete=off]",
+                                   api("GET", f"_dev/mailbox?email={MEMBER}")["code"]),
                  what="the code field")
         self.assertTrue(s.execute(CLICK, "Sign in"))
         self.wait_at(s, "/home")
