@@ -27,9 +27,8 @@ os.environ.setdefault("BRINDLEMOOR_PROGRAM", os.path.join(BUILD, "src", "brindle
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 from harness import BOOTED, Home, Session, wait_for  # noqa: E402
-from test_conversation_webkit import (  # noqa: E402
-    FRAMES, NEAR_EDGE, SIGN_IN, STATE, TO_BOTTOM, TOP_OF, token_for)
-from local_service import SERVICE, LocalService as Service, api as call
+from test_conversation_webkit import FRAMES, NEAR_EDGE, STATE, TO_BOTTOM, TOP_OF  # noqa: E402
+from local_service import SERVICE, SIGN_IN, LocalService as Service, api as call, token_for  # noqa: E402
 from test_sign_in_tray import MEMBER  # noqa: E402
 
 GROUP = 7

@@ -102,6 +102,16 @@ class Watcher:
         pump_until(lambda: not name_has_owner(self.bus, WATCHER_NAME), what="the watcher to leave the bus")
 
 
+def panel(test):
+    """A panel that shows notification-area items for the length of `test`, as a desktop's
+    does: the session bus, and the watcher with a host registered."""
+    bus = session_bus()
+    watcher = Watcher(bus)
+    test.addCleanup(watcher.stop)
+    watcher.register_host()
+    return bus, watcher
+
+
 def shown_text(label):
     """What a menu shows for a dbusmenu label: "__" is a literal "_", a lone "_" marks the
     mnemonic and is not drawn."""

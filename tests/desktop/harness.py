@@ -31,6 +31,33 @@ fetch('ipc://localhost/' + encodeURIComponent(command), {
 """
 IDENTIFIER = "app.brindlemoor.desktop"
 
+# Where the page is inside the program's origin.
+ADDRESS = "return location.pathname + location.search"
+# True once the page shows the frame of a signed-in member.
+SIGNED_IN_FRAME = "return document.querySelector('nav[aria-label=\"Primary\"]') !== null"
+# Types into a field the way a keyboard would, so that the page's own state follows.
+FILL_INPUT = """
+const [selector, value] = arguments;
+const field = document.querySelector(selector);
+if (!field) return false;
+const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, value);
+field.dispatchEvent(new Event('input', {bubbles: true}));
+return true;
+"""
+# Registers a listener for `event` through the channel and records in window.__received
+# what the shell delivers to this document; answers the listener's id.
+LISTEN = """
+const [event] = arguments;
+const done = arguments[arguments.length - 1];
+window.__received = window.__received || [];
+Object.defineProperty(window, '__BRINDLEMOOR_IPC__', {configurable: true, value: {
+  dispatch(message) { window.__received.push(JSON.parse(message)); }}});
+fetch('ipc://localhost/' + encodeURIComponent('plugin:event|listen'), {
+  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({event})})
+  .then(r => r.text()).then(t => done(JSON.parse(t)), e => done('error ' + e));
+"""
+
 
 def free_port():
     with socket.socket() as s:
@@ -87,6 +114,22 @@ class Home:
         env.update(extra)
         return env
 
+    def handle_links(self, mime_types, command):
+        """Makes a script of this home the desktop's default handler of `mime_types`, so that
+        what the program hands on reaches the test and never a browser: `command` runs in
+        sh with the address as $1."""
+        script = os.path.join(self.root, "record-link")
+        with open(script, "w") as f:
+            f.write(f"#!/bin/sh\n{command}\n")
+        os.chmod(script, 0o755)
+        apps = os.path.join(self.data, "applications")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, "recorder.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
+                    f"Exec={script} %u\nMimeType={';'.join(mime_types)};\nNoDisplay=true\n")
+        with open(os.path.join(self.config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n" + "".join(f"{m}=recorder.desktop\n" for m in mime_types))
+
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
@@ -96,14 +139,15 @@ class WebDriverError(Exception):
 
 
 class Session:
-    """A minimal W3C WebDriver client for WebKitWebDriver driving our own program."""
+    """A minimal W3C WebDriver client for WebKitWebDriver driving our own program
+    (`program`, else the one this run names), with more variables `env` for it."""
 
-    def __init__(self, home, args=(), timeout=30.0):
+    def __init__(self, home, args=(), timeout=30.0, program=None, env=None):
         self.home = home
         self.port = free_port()
         self.driver = subprocess.Popen(
             ["WebKitWebDriver", f"--port={self.port}"],
-            env=home.env(),
+            env=home.env(**(env or {})),
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
         )
@@ -112,7 +156,7 @@ class Session:
         caps = {
             "capabilities": {
                 "alwaysMatch": {
-                    "webkitgtk:browserOptions": {"binary": PROGRAM, "args": ["--automation", *args]},
+                    "webkitgtk:browserOptions": {"binary": program or PROGRAM, "args": ["--automation", *args]},
                 }
             }
         }
@@ -157,6 +201,15 @@ class Session:
 
     def set_window_rect(self, **rect):
         return self._call("POST", f"/session/{self.id}/window/rect", rect)
+
+    def set_script_timeout(self, milliseconds):
+        self._call("POST", f"/session/{self.id}/timeouts", {"script": milliseconds})
+
+    def click(self, selector):
+        """Clicks the element as a member's pointer would: the page's audio may start only
+        from such a click, not from one its script makes."""
+        found = self._call("POST", f"/session/{self.id}/element", {"using": "css selector", "value": selector})
+        self._call("POST", f"/session/{self.id}/element/{next(iter(found.values()))}/click", {})
 
     def screenshot_png(self):
         import base64
@@ -216,7 +269,7 @@ class DesktopTestCase(unittest.TestCase):
         self.home = Home()
         self.addCleanup(self.home.cleanup)
 
-    def session(self, *args):
-        s = Session(self.home, args)
+    def session(self, *args, program=None, env=None):
+        s = Session(self.home, args, program=program, env=env)
         self.addCleanup(s.close)
         return s

@@ -1,5 +1,6 @@
-"""The local community service on the loopback ports the program is built for, and the
-calls a desktop test makes to it as a member's other device would."""
+"""The local community service on the loopback ports the program is built for, the calls
+a desktop test makes to it as a member's other device would, and a member signed in
+through it in the program's page."""
 import json
 import os
 import select
@@ -10,13 +11,20 @@ import time
 import urllib.parse
 import urllib.request
 
-from harness import wait_for
+from harness import BOOTED, DesktopTestCase, wait_for
 
 SERVICE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "test-service")
 SERVICE_PORT = 8787
 REALTIME_PORT = 8788
 SERVICE = f"http://127.0.0.1:{SERVICE_PORT}/"
 READY = b"ready at http://127.0.0.1:"
+# What a finished sign-in leaves in the page's local storage: the token, the address, and
+# any further stored values (arguments[2]).
+SIGN_IN = """
+localStorage.setItem('tv.token', arguments[0]);
+localStorage.setItem('tv.email', arguments[1]);
+for (const [key, value] of Object.entries(arguments[2] || {})) localStorage.setItem(key, value);
+"""
 
 
 def port_free(port):
@@ -94,3 +102,30 @@ def token_for(email):
 def subscribers(channel):
     """How many connections listen on a realtime channel."""
     return api("GET", f"_dev/realtime/subscribers?channel={urllib.parse.quote(channel)}")["subscribers"]
+
+
+def open_signed_in(s, email, path, token=None, stored=None, timeout=15.0):
+    """The started page of session `s` given the sign-in of `email` (through the service's
+    mailbox unless `token` is given) and further `stored` values, then opened at `path`
+    and started again; answers the token."""
+    token = token or token_for(email)
+    s.wait_script(BOOTED, timeout=timeout, what="the page")
+    s.execute(SIGN_IN, token, email, stored or {})
+    s.navigate("app://localhost" + path)
+    s.wait_script(BOOTED, timeout=timeout, what="the page again")
+    return token
+
+
+class ServiceCase(DesktopTestCase):
+    """Tests that share one run of the local service, stopped after the last of them."""
+
+    @classmethod
+    def service_options(cls):
+        """Further options of the service."""
+        return ()
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.service = LocalService(*cls.service_options())
+        cls.addClassCleanup(cls.service.stop)

@@ -13,7 +13,7 @@ gi.require_version("GdkX11", "3.0")
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, GdkX11, Gtk  # noqa: E402
 
-from dbus_tray import Watcher, session_bus  # noqa: E402
+from dbus_tray import panel  # noqa: E402
 from harness import DesktopTestCase, PROGRAM, start_program, stop, wait_for  # noqa: E402
 from test_single_instance import visible_windows  # noqa: E402
 
@@ -72,9 +72,7 @@ class WithWindowManager(DesktopTestCase):
 
     def test_a_second_start_during_the_first_ones_start_up_shows_the_window(self):
         # With a tray the first copy, started hidden, would stay in it.
-        watcher = Watcher(session_bus())
-        self.addCleanup(watcher.stop)
-        watcher.register_host()
+        panel(self)
         sock = os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock")
         primary = start_program(self.home, "--hidden", stderr=subprocess.DEVNULL)
         self.addCleanup(stop, primary)

@@ -9,7 +9,6 @@ photo uploads: started again, the photo is back as not sent, and Retry sends it 
 This machine has no microphone (the web view's capture refuses every constraint), so the
 voice note is recorded by the page's own recorder from a synthesised tone put in place of
 the microphone."""
-import json
 import os
 import re
 import signal
@@ -17,32 +16,18 @@ import sys
 import subprocess
 import unittest
 
-from gi.repository import GLib
-
-from dbus_tray import Watcher, call as bus_call, name_has_owner, pump_until, session_bus, wait_for_item
-from harness import BOOTED, PROGRAM, DesktopTestCase, Session, WebDriverError, mapped_windows, wait_for
-from local_service import LocalService, api, token_for
+from dbus_tray import panel, pump_until, wait_for_item
+from harness import ADDRESS, BOOTED, FILL_INPUT, PROGRAM, SIGNED_IN_FRAME, WebDriverError, mapped_windows, wait_for
+from local_service import ServiceCase, api, token_for
+from notification_server import NotificationServer
 
 MEMBER = "member@brindlemoor.test"
 BEA = "bea@brindlemoor.test"
 LOUNGE = 7
 WELCOME = 1
-NOTIFICATIONS = "org.freedesktop.Notifications"
-MOCK = "org.freedesktop.DBus.Mock"
 X11_CLOSE = os.environ.get("BRINDLEMOOR_X11_CLOSE", "")
 NOT_SENT = "Not sent \u2014 Brindlemoor closed before it went. Retry to send it."
 
-ADDRESS = "return location.pathname + location.search"
-SIGNED_IN_FRAME = "return document.querySelector('nav[aria-label=\"Primary\"]') !== null"
-FILL_INPUT = """
-const [selector, value] = arguments;
-const field = document.querySelector(selector);
-if (!field) return false;
-const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, value);
-field.dispatchEvent(new Event('input', {bubbles: true}));
-return true;
-"""
 CLICK_BUTTON = """
 const [text, scope] = arguments;
 const button = [...document.querySelectorAll((scope || '') + ' button')]
@@ -161,30 +146,15 @@ def program_pid(home):
     return wait_for(find, what="the program's process")
 
 
-class ChatScenario(DesktopTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.service = LocalService()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
-
+class ChatScenario(ServiceCase):
     def setUp(self):
         super().setUp()
         if not X11_CLOSE:
             self.fail("BRINDLEMOOR_X11_CLOSE must name the close helper")
         api("DELETE", "_dev/faults")
         self.addCleanup(api, "DELETE", "_dev/faults")
-        self.bus = session_bus()
-        daemon = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon",
-                                   "-p", json.dumps({"capabilities": "body actions"})],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (daemon.terminate(), daemon.wait(timeout=5)))
-        pump_until(lambda: name_has_owner(self.bus, NOTIFICATIONS), what="the notification server")
-        self.watcher = Watcher(self.bus)
-        self.addCleanup(self.watcher.stop)
-        self.watcher.register_host()
+        self.bus, self.watcher = panel(self)
+        self.alerts = NotificationServer(self, self.bus)
         self.member = token_for(MEMBER)
         self.bea = token_for(BEA)
         # Read elsewhere before this start, so that the counts stay below the badges' "99+".
@@ -205,17 +175,10 @@ class ChatScenario(DesktopTestCase):
 
     # --- the notification server --------------------------------------------------------
 
-    def notify_calls(self):
-        calls = bus_call(self.bus, NOTIFICATIONS, "/org/freedesktop/Notifications", MOCK, "GetCalls")[0]
-        return [args for _, method, args in calls if method == "Notify"]
-
     def click_alert(self, index):
-        """The member clicks the alert: the server reports its default action. The mock
-        numbers new notifications from 1 in the order they came."""
-        self.assertEqual(self.notify_calls()[index][1], 0, "a new notification, not a replacement")
-        bus_call(self.bus, NOTIFICATIONS, "/org/freedesktop/Notifications", MOCK, "EmitSignal",
-                 (NOTIFICATIONS, "ActionInvoked", "us", [GLib.Variant("u", index + 1), GLib.Variant("s", "default")]),
-                 "(sssav)")
+        """The member clicks the alert that came `index`th."""
+        self.assertEqual(self.alerts.notify_calls()[index][1], 0, "a new notification, not a replacement")
+        self.alerts.click(index + 1)
 
     # --- the page -----------------------------------------------------------------------
 
@@ -226,15 +189,10 @@ class ChatScenario(DesktopTestCase):
             return False  # between two documents
 
     def open_session(self):
-        s = Session(self.home)
-        self.addCleanup(s.close)
-        s._call("POST", f"/session/{s.id}/timeouts", {"script": 60000})
+        s = self.session()
+        s.set_script_timeout(60000)
         s.wait_script(BOOTED, what="the page")
         return s
-
-    def click_element(self, s, selector):
-        found = s._call("POST", f"/session/{s.id}/element", {"using": "css selector", "value": selector})
-        s._call("POST", f"/session/{s.id}/element/{next(iter(found.values()))}/click", {})
 
     def hide_window(self, pid):
         window = wait_for(lambda: mapped_windows(pid), what="the window")[0]
@@ -296,10 +254,10 @@ class ChatScenario(DesktopTestCase):
         # Clicked as a member does: the page's audio may start only from a real click.
         s.wait_script("const b = document.querySelector('.composer button[aria-label=\"Record voice note\"]');"
                       "return !!b && !b.disabled", what="the voice button")
-        self.click_element(s, '.composer button[aria-label="Record voice note"]')
+        s.click('.composer button[aria-label="Record voice note"]')
         s.wait_script("const t = document.querySelector('.recorder [role=timer]');"
                       "return t && t.textContent.trim() >= '0:03'", timeout=40, what="three seconds recorded")
-        self.click_element(s, '.recorder button[aria-label="Send voice note"]')
+        s.click('.recorder button[aria-label="Send voice note"]')
         voices = self.wait_sent("audio", [], "the voice note at the service")
         voice = voices[-1]
         self.assertGreaterEqual(voice["duration_ms"], 1000)
@@ -324,16 +282,16 @@ class ChatScenario(DesktopTestCase):
         total = pump_until(tooltip_count, timeout=20, what="the unread total in the tooltip")
         sidebar = int(s.execute(SIDEBAR_BADGE))
         row = int(s.execute(GROUP_BADGE, WELCOME))
-        alerts = len(self.notify_calls())
+        alerts = len(self.alerts.notify_calls())
         api("POST", f"api/chat-groups/{WELCOME}/messages", {"type": "text", "content": "Lunch on Friday?"},
             token=self.bea)
         pump_until(lambda: tooltip_count() == total + 1, timeout=20,
                    what=f"the tooltip to count one more than {total}, not {item.tooltip_title()}")
         wait_for(lambda: s.execute(SIDEBAR_BADGE) == str(sidebar + 1), what="the sidebar's badge to count one more")
         wait_for(lambda: s.execute(GROUP_BADGE, WELCOME) == str(row + 1), what="the Welcome row to count one more")
-        pump_until(lambda: len(self.notify_calls()) > alerts, timeout=20, what="the alert")
-        alert = len(self.notify_calls()) - 1
-        self.assertEqual(self.notify_calls()[alert][3:5], ["Bea Okafor \u00b7 Welcome", "Lunch on Friday?"])
+        pump_until(lambda: len(self.alerts.notify_calls()) > alerts, timeout=20, what="the alert")
+        alert = len(self.alerts.notify_calls()) - 1
+        self.assertEqual(self.alerts.notify_calls()[alert][3:5], ["Bea Okafor \u00b7 Welcome", "Lunch on Friday?"])
 
         # The window hidden in the tray: the alert's click brings it back where it was.
         self.hide_window(pid)

@@ -10,8 +10,8 @@ import re
 import unittest
 import urllib.request
 
-from harness import BOOTED, DesktopTestCase, WebDriverError, wait_for
-from local_service import SERVICE, LocalService as Service, api as call
+from harness import BOOTED, WebDriverError, wait_for
+from local_service import SERVICE, SIGN_IN, ServiceCase, api as call, token_for
 from test_sign_in_tray import MEMBER
 
 OTHER = "bea@brindlemoor.test"
@@ -20,10 +20,6 @@ MANY_UNREAD = 2
 QUIET = 3
 ROWS = ".cv-scroller [id^='message-']"
 
-SIGN_IN = """
-localStorage.setItem('tv.token', arguments[0]);
-localStorage.setItem('tv.email', arguments[1]);
-"""
 # The scroller's state and the rendered rows.
 STATE = """
 const el = document.querySelector('.cv-scroller');
@@ -54,32 +50,13 @@ CLICK_JUMP = "document.querySelector('.ml-jump').click();"
 TEXT_SHOWN = "return document.body.textContent.includes(arguments[0]);"
 
 
-def token_for(email):
-    call("POST", "api/auth/send-magic-link", {"email": email})
-    with urllib.request.urlopen(SERVICE + "_dev/mailbox?email=" + email, timeout=10) as answer:
-        code = json.load(answer)["data"]["code"]
-    return call("POST", "api/auth/swap-code-for-token", {"email": email, "code": code})["token"]
-
-
-def dev(method, path, body=None):
-    request = urllib.request.Request(SERVICE + "_dev/" + path, method=method,
-                                     data=json.dumps(body).encode() if body is not None else None)
-    request.add_header("Content-Type", "application/json")
-    with urllib.request.urlopen(request, timeout=10) as answer:
-        return json.load(answer)["data"]
-
-
-class ConversationInTheProgram(DesktopTestCase):
+class ConversationInTheProgram(ServiceCase):
     @classmethod
     def setUpClass(cls):
-        cls.service = Service()
+        super().setUpClass()
         cls.member = token_for(MEMBER)
         cls.other = token_for(OTHER)
         cls.all = {}
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
 
     def messages(self, group):
         if group not in self.all:
@@ -218,12 +195,13 @@ class ConversationInTheProgram(DesktopTestCase):
         s = self.open(f"/chat/{BIG}?message={target['id']}")
         wait_for(lambda: s.execute(LABEL) is not None, what="the jump button")
         before = self.steady(s)
-        dev("PUT", "faults", {"status": [{"path": f"api/chat-groups/{BIG}/messages", "method": "GET", "status": 500, "times": 1}]})
+        call("PUT", "_dev/faults",
+             {"status": [{"path": f"api/chat-groups/{BIG}/messages", "method": "GET", "status": 500, "times": 1}]})
         try:
             s.execute(CLICK_JUMP)
             wait_for(lambda: s.execute(TEXT_SHOWN, "Injected failure (500)."), what="the failure toast")
         finally:
-            dev("DELETE", "faults")
+            call("DELETE", "_dev/faults")
         wait_for(lambda: s.execute("return !document.querySelector('.ml-jump').disabled"), what="the button back")
         after = self.state(s)
         self.assertEqual((after["first"], after["last"]), (before["first"], before["last"]))
@@ -260,10 +238,10 @@ class ConversationInTheProgram(DesktopTestCase):
     def test_receipts_one_request_for_a_quick_scroll_none_while_blurred(self):
         for i in range(40):
             self.post(self.other, QUIET, f"Unread in the program {i}")
-        dev("DELETE", "reads")
+        call("DELETE", "_dev/reads")
 
         def receipts():
-            return [r for r in dev("GET", f"reads?group_id={QUIET}") if r["message_ids"] is not None]
+            return [r for r in call("GET", f"_dev/reads?group_id={QUIET}") if r["message_ids"] is not None]
         s = self.open(f"/chat/{QUIET}")
         s.wait_script("return !!document.getElementById('unread-divider')", what="the divider")
         wait_for(lambda: len(receipts()) == 1, what="the receipt of the rows on screen")
@@ -283,7 +261,8 @@ class ConversationInTheProgram(DesktopTestCase):
             let step = 0;
             const tick = () => { el.scrollTop += el.clientHeight / 2; if (++step < 5) setTimeout(tick, 80); else done(true); };
             tick();""")
-        wait_for(lambda: any(r["message_ids"] is None for r in dev("GET", f"reads?group_id={QUIET}")), what="the group read")
+        wait_for(lambda: any(r["message_ids"] is None for r in call("GET", f"_dev/reads?group_id={QUIET}")),
+                 what="the group read")
         sent = receipts()
         self.assertEqual(len(sent), 3, "one request for the quick scroll")
         ids = [i for r in sent for i in r["message_ids"]]

@@ -4,59 +4,32 @@ it) and reaches a recording notification server with the sender and group as tit
 the message as body; a blocked member's message is dropped; with previews hidden the
 alert names only the group."""
 import json
-import subprocess
 import unittest
 
-from dbus_tray import Watcher, call as bus_call, name_has_owner, pump_until, session_bus, wait_for_item
-from harness import BOOTED, DesktopTestCase, wait_for
-from local_service import LocalService, api, subscribers, token_for
+from dbus_tray import panel, pump_until, wait_for_item
+from harness import SIGNED_IN_FRAME, wait_for
+from local_service import ServiceCase, api, open_signed_in, subscribers, token_for
+from notification_server import NotificationServer
 
 MEMBER = "member@brindlemoor.test"
 BEA = "bea@brindlemoor.test"
 GUS = "gus@brindlemoor.test"  # blocked by the member in the seed
 WELCOME = 1
-NOTIFICATIONS = "org.freedesktop.Notifications"
-MOCK = "org.freedesktop.DBus.Mock"
-SIGNED_IN_FRAME = "return document.querySelector('nav[aria-label=\"Primary\"]') !== null"
 
 
-class LiveAlerts(DesktopTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.service = LocalService()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
-
+class LiveAlerts(ServiceCase):
     def setUp(self):
         super().setUp()
-        self.bus = session_bus()
-        daemon = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon",
-                                   "-p", json.dumps({"capabilities": "body actions"})],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (daemon.terminate(), daemon.wait(timeout=5)))
-        pump_until(lambda: name_has_owner(self.bus, NOTIFICATIONS), what="the notification server")
-        self.watcher = Watcher(self.bus)
-        self.addCleanup(self.watcher.stop)
-        self.watcher.register_host()
+        self.bus, self.watcher = panel(self)
+        self.alerts = NotificationServer(self, self.bus)
         self.bea = token_for(BEA)
         self.gus = token_for(GUS)
 
-    def notices(self):
-        calls = bus_call(self.bus, NOTIFICATIONS, "/org/freedesktop/Notifications", MOCK, "GetCalls")[0]
-        return [(args[3], args[4]) for _, method, args in calls if method == "Notify"]
-
     def signed_in(self, alert_prefs=None):
         """The program signed in as the member through its stored token, its sync on every group."""
-        token = token_for(MEMBER)
         s = self.session()
-        s.wait_script(BOOTED, what="the page")
-        s.execute("localStorage.setItem('tv.token', arguments[0]); localStorage.setItem('tv.email', arguments[1]);"
-                  "if (arguments[2]) localStorage.setItem('tv.alerts', arguments[2]);",
-                  token, MEMBER, json.dumps(alert_prefs) if alert_prefs else None)
-        s.navigate("app://localhost/home")
-        s.wait_script(BOOTED, what="the page again")
+        token = open_signed_in(s, MEMBER, "/home",
+                               stored={"tv.alerts": json.dumps(alert_prefs)} if alert_prefs else None)
         s.wait_script(SIGNED_IN_FRAME, timeout=20, what="the signed-in frame")
         wait_for(lambda: subscribers(f"App.Models.Group.{WELCOME}") > 0, timeout=30,
                  what="the page to join the group's channel")
@@ -75,24 +48,24 @@ class LiveAlerts(DesktopTestCase):
         menu = wait_for_item(self.watcher).menu()
 
         self.post(self.bea, "Tea at four?")
-        pump_until(lambda: self.notices(), timeout=20, what="the alert")
-        self.assertEqual(self.notices(), [("Bea Okafor \u00b7 Welcome", "Tea at four?")])
+        pump_until(lambda: self.alerts.notices(), timeout=20, what="the alert")
+        self.assertEqual(self.alerts.notices(), [("Bea Okafor \u00b7 Welcome", "Tea at four?")])
         pump_until(lambda: f"Welcome ({before + 1})" in menu.entries(), timeout=20,
                    what="the tray menu to show one more unread in the group")
 
         # Events keep their order on the connection: once the next one is in, the blocked one was seen.
         self.post(self.gus, "You cannot see me")
         self.post(self.bea, "Bring biscuits")
-        pump_until(lambda: len(self.notices()) == 2, timeout=20, what="the second alert")
-        self.assertEqual(self.notices()[1], ("Bea Okafor \u00b7 Welcome", "Bring biscuits"))
+        pump_until(lambda: len(self.alerts.notices()) == 2, timeout=20, what="the second alert")
+        self.assertEqual(self.alerts.notices()[1], ("Bea Okafor \u00b7 Welcome", "Bring biscuits"))
         pump_until(lambda: f"Welcome ({before + 2})" in menu.entries(), timeout=20,
                    what="the tray menu to count the second message only")
 
     def test_with_previews_hidden_the_alert_names_only_the_group(self):
         self.signed_in(alert_prefs={"hidePreviews": True})
         self.post(self.bea, "A secret plan")
-        pump_until(lambda: self.notices(), timeout=20, what="the alert")
-        self.assertEqual(self.notices(), [("Brindlemoor", "New message in Welcome")])
+        pump_until(lambda: self.alerts.notices(), timeout=20, what="the alert")
+        self.assertEqual(self.alerts.notices(), [("Brindlemoor", "New message in Welcome")])
 
 
 if __name__ == "__main__":

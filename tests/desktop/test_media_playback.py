@@ -12,8 +12,8 @@ import unittest
 # Before the program starts: every GStreamer pipeline of the web view picks the fake sink.
 os.environ.setdefault("GST_PLUGIN_FEATURE_RANK", "fakeaudiosink:MAX")
 
-from local_service import SERVICE, LocalService  # noqa: E402  (the program is built for those ports)
-from harness import BOOTED, DesktopTestCase, wait_for  # noqa: E402
+from local_service import SERVICE, ServiceCase  # noqa: E402  (the program is built for those ports)
+from harness import BOOTED, wait_for  # noqa: E402
 
 MEDIA = {
     "voice note": ("audio", SERVICE + "storage/seed/chat/voice-note.m4a"),
@@ -103,24 +103,12 @@ const done = arguments[arguments.length - 1];
 })().then(done, (error) => done({failed: String(error)}));
 """
 
-class MediaPlayback(DesktopTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.service = LocalService()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
-
+class MediaPlayback(ServiceCase):
     def page(self):
         s = self.session()
         s.wait_script(BOOTED, what="the page")
-        s._call("POST", f"/session/{s.id}/timeouts", {"script": 60000})
+        s.set_script_timeout(60000)
         return s
-
-    def click(self, s, selector):
-        found = s._call("POST", f"/session/{s.id}/element", {"using": "css selector", "value": selector})
-        s._call("POST", f"/session/{s.id}/element/{next(iter(found.values()))}/click", {})
 
     def test_voice_note_and_video_play_and_advance(self):
         s = self.page()
@@ -129,7 +117,7 @@ class MediaPlayback(DesktopTestCase):
                 self.assertEqual(s.execute(PREPARE, tag, src), "probably", f"the web view can play the {name}")
                 wait_for(lambda: "loadedmetadata" in s.execute(STATE)["events"], timeout=20,
                          what=f"the {name}'s metadata")
-                self.click(s, "#media-play")
+                s.click("#media-play")
                 state = wait_for(lambda: (lambda st: st if "playing" in st["events"] or st["error"] else None)(
                     s.execute(STATE)), timeout=20, what=f"the {name} to play")
                 self.assertIsNone(state["error"], f"the {name} fails: {state}")

@@ -9,20 +9,8 @@ import subprocess
 import time
 import unittest
 
-from harness import BOOTED, DesktopTestCase, INVOKE, PROGRAM, WebDriverError, wait_for
+from harness import BOOTED, DesktopTestCase, INVOKE, LISTEN, PROGRAM, WebDriverError, wait_for
 from test_single_instance import visible_windows
-
-# Records every message the shell delivers to this document, by listener id.
-RECORD_AND_LISTEN = """
-const [event] = arguments;
-const done = arguments[arguments.length - 1];
-window.__received = window.__received || [];
-Object.defineProperty(window, '__BRINDLEMOOR_IPC__', {configurable: true, value: {
-  dispatch(message) { window.__received.push(JSON.parse(message)); }}});
-fetch('ipc://localhost/' + encodeURIComponent('plugin:event|listen'), {
-  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({event})})
-  .then(r => r.text()).then(t => done(JSON.parse(t)), e => done('error ' + e));
-"""
 
 ON_OWN_PAGE = ("return location.origin === 'app://localhost' && window.__stays === true"
                " && document.documentElement.dataset.booted === '1'")
@@ -33,18 +21,8 @@ class PageStays(DesktopTestCase):
         super().setUp()
         # Web and mail addresses go to a recorder of this test, never to a browser.
         self.record = os.path.join(self.home.root, "opened.txt")
-        script = os.path.join(self.home.root, "record-link")
-        with open(script, "w") as f:
-            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{self.record}'\n")
-        os.chmod(script, 0o755)
-        apps = os.path.join(self.home.data, "applications")
-        os.makedirs(apps, exist_ok=True)
-        handled = ["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto"]
-        with open(os.path.join(apps, "recorder.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
-                    f"Exec={script} %u\nMimeType={';'.join(handled)};\nNoDisplay=true\n")
-        with open(os.path.join(self.home.config, "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\n" + "".join(f"{m}=recorder.desktop\n" for m in handled))
+        self.home.handle_links(["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto"],
+                               f"printf '%s\\n' \"$1\" >> '{self.record}'")
 
     def opened(self):
         try:
@@ -115,14 +93,14 @@ class PageStays(DesktopTestCase):
     def test_after_a_reload_each_event_reaches_the_new_document_once(self):
         s = self.session()
         s.wait_script(BOOTED, what="the page")
-        first = s.execute_async(RECORD_AND_LISTEN, "test-reload")
-        first_link = s.execute_async(RECORD_AND_LISTEN, "deep-link://new-url")
+        first = s.execute_async(LISTEN, "test-reload")
+        first_link = s.execute_async(LISTEN, "deep-link://new-url")
         self.assertIsInstance(first, int)
         s.execute("window.__old = true; setTimeout(() => location.reload(), 50)")
         wait_for(lambda: s.execute("return window.__old !== true && document.documentElement.dataset.booted === '1'"),
                  what="the reloaded page")
-        second = s.execute_async(RECORD_AND_LISTEN, "test-reload")
-        second_link = s.execute_async(RECORD_AND_LISTEN, "deep-link://new-url")
+        second = s.execute_async(LISTEN, "test-reload")
+        second_link = s.execute_async(LISTEN, "deep-link://new-url")
 
         self.assertEqual(s.execute_async(INVOKE, "plugin:event|emit", {"event": "test-reload", "payload": 7}),
                          {"value": None})

@@ -13,8 +13,8 @@ gi.require_version("Gdk", "3.0")
 gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import Gdk, GdkPixbuf, Gtk  # noqa: E402
 
-from harness import BOOTED, DesktopTestCase, WebDriverError, wait_for  # noqa: E402
-from local_service import LocalService, token_for  # noqa: E402
+from harness import WebDriverError, wait_for  # noqa: E402
+from local_service import ServiceCase, open_signed_in  # noqa: E402
 
 MEMBER = "member@brindlemoor.test"
 FIRST_TILE = "button.post-card-tile[aria-label^='Open image 1 of ']"
@@ -50,22 +50,10 @@ def dialog_windows():
     return found.stdout.split()
 
 
-class PostMedia(DesktopTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.service = LocalService()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
-
+class PostMedia(ServiceCase):
     def on_the_feed(self):
         s = self.session()
-        s.wait_script(BOOTED, what="the page")
-        s.execute("localStorage.setItem('tv.token', arguments[0]); localStorage.setItem('tv.email', arguments[1]);",
-                  token_for(MEMBER), MEMBER)
-        s.navigate("app://localhost/home")
-        s.wait_script(BOOTED, what="the page again")
+        open_signed_in(s, MEMBER, "/home")
 
         def right_clicked():
             try:

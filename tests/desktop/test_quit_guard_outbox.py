@@ -4,12 +4,10 @@ message has gone (or with nothing queued) the tray's Quit ends it at once."""
 import os
 import stat
 import unittest
-from unittest import mock
 
-import harness
-from dbus_tray import Watcher, pump_until, session_bus, wait_for_item
-from harness import BOOTED, DesktopTestCase, wait_for
-from local_service import LocalService, api, token_for
+from dbus_tray import panel, wait_for_item
+from harness import PROGRAM, wait_for
+from local_service import ServiceCase, api, open_signed_in, token_for
 
 MEMBER = "member@brindlemoor.test"
 QUIET_CORNER = 5
@@ -46,32 +44,18 @@ BLOCK_PAGE = f"setTimeout(() => {{ const end = Date.now() + {PAGE_BLOCKED_S * 10
              "return true"
 
 
-class QuitGuardOutbox(DesktopTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.service = LocalService()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
-
+class QuitGuardOutbox(ServiceCase):
     def setUp(self):
         super().setUp()
         api("DELETE", "_dev/faults")
         self.addCleanup(api, "DELETE", "_dev/faults")
-        self.bus = session_bus()
-        self.watcher = Watcher(self.bus)
-        self.addCleanup(self.watcher.stop)
-        self.watcher.register_host()
+        self.bus, self.watcher = panel(self)
         # The program runs under the web driver; a small wrapper keeps its exit code.
         self.status_file = os.path.join(self.home.root, "exit-status")
-        wrapper = os.path.join(self.home.root, "program-with-status")
-        with open(wrapper, "w") as f:
-            f.write(f'#!/bin/sh\n"{harness.PROGRAM}" "$@"\necho $? > "{self.status_file}"\n')
-        os.chmod(wrapper, stat.S_IRWXU)
-        patch = mock.patch.object(harness, "PROGRAM", wrapper)
-        patch.start()
-        self.addCleanup(patch.stop)
+        self.wrapper = os.path.join(self.home.root, "program-with-status")
+        with open(self.wrapper, "w") as f:
+            f.write(f'#!/bin/sh\n"{PROGRAM}" "$@"\necho $? > "{self.status_file}"\n')
+        os.chmod(self.wrapper, stat.S_IRWXU)
 
     def exit_status(self, timeout):
         def read():
@@ -85,13 +69,8 @@ class QuitGuardOutbox(DesktopTestCase):
 
     def in_conversation(self):
         """The program signed in as the member, on a conversation with its composer."""
-        token = token_for(MEMBER)
-        s = self.session()
-        s.wait_script(BOOTED, what="the page")
-        s.execute("localStorage.setItem('tv.token', arguments[0]); localStorage.setItem('tv.email', arguments[1]);",
-                  token, MEMBER)
-        s.navigate(f"app://localhost/chat/{QUIET_CORNER}")
-        s.wait_script(BOOTED, what="the page again")
+        s = self.session(program=self.wrapper)
+        open_signed_in(s, MEMBER, f"/chat/{QUIET_CORNER}")
         s.wait_script(COMPOSER, timeout=30, what="the conversation's composer")
         return s
 

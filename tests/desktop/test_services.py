@@ -5,18 +5,14 @@ questions."""
 import base64
 import hashlib
 import http.server
-import json
 import os
 import subprocess
 import threading
 import unittest
 
-from dbus_tray import call, name_has_owner, pump_until, session_bus
-from gi.repository import GLib
+from dbus_tray import pump_until, session_bus
 from harness import BOOTED, DesktopTestCase, INVOKE, wait_for
-
-NOTIFICATIONS = "org.freedesktop.Notifications"
-MOCK = "org.freedesktop.DBus.Mock"
+from notification_server import NotificationServer
 
 
 # A whole native fetch as the page makes it: the request (with its body as bytes
@@ -159,17 +155,8 @@ class Opener(PageCase):
     def setUp(self):
         super().setUp()
         self.record = os.path.join(self.home.root, "opened.txt")
-        script = os.path.join(self.home.root, "record-link")
-        with open(script, "w") as f:
-            f.write(f"#!/bin/sh\nprintf '%s' \"$1\" > '{self.record}.part' && mv '{self.record}.part' '{self.record}'\n")
-        os.chmod(script, 0o755)
-        apps = os.path.join(self.home.data, "applications")
-        os.makedirs(apps, exist_ok=True)
-        with open(os.path.join(apps, "recorder.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
-                    f"Exec={script} %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n")
-        with open(os.path.join(self.home.config, "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/mailto=recorder.desktop\n")
+        self.home.handle_links(["x-scheme-handler/mailto"],
+                               f"printf '%s' \"$1\" > '{self.record}.part' && mv '{self.record}.part' '{self.record}'")
 
     def test_a_mail_link_reaches_the_default_handler_and_a_file_is_refused(self):
         s = self.start()
@@ -185,31 +172,22 @@ class Opener(PageCase):
 
 class Notifications(PageCase):
     def test_a_notification_reaches_the_server_with_its_title_and_body(self):
-        server = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon",
-                                   "-p", json.dumps({"capabilities": "body actions"})],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (server.terminate(), server.wait(timeout=5)))
-        pump_until(lambda: name_has_owner(self.bus, NOTIFICATIONS), what="the notification server")
+        server = NotificationServer(self, self.bus)
         s = self.start()
         self.assertEqual(self.invoke(s, "plugin:notification|is_permission_granted"), {"value": True})
         self.assertEqual(self.invoke(s, "plugin:notification|request_permission"), {"value": "granted"})
         answer = self.invoke(s, "plugin:notification|notify",
                              {"options": {"title": "Book club", "body": "Ada: see you <b>at</b> 8 & bring tea"}})
         self.assertEqual(answer, {"value": None})
-
-        def notices():
-            calls = call(self.bus, NOTIFICATIONS, "/org/freedesktop/Notifications", MOCK, "GetCalls")[0]
-            return [(args[3], args[4]) for _, method, args in calls if method == "Notify"]
-        pump_until(notices, what="the notification")
-        self.assertEqual(notices(), [("Book club", "Ada: see you <b>at</b> 8 & bring tea")])
+        pump_until(server.notices, what="the notification")
+        self.assertEqual(server.notices(), [("Book club", "Ada: see you <b>at</b> 8 & bring tea")])
 
         # A click on it brings the window back: unmapped behind the program's back, it is mapped again.
         window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Brindlemoor$"],
                                 capture_output=True, text=True, timeout=10).stdout.split()[0]
         subprocess.run(["xdotool", "windowunmap", window], check=True, timeout=10)
         wait_for(lambda: not visible(), what="the window to go")
-        call(self.bus, NOTIFICATIONS, "/org/freedesktop/Notifications", MOCK, "EmitSignal",
-             (NOTIFICATIONS, "ActionInvoked", "us", [GLib.Variant("u", 1), GLib.Variant("s", "default")]), "(sssav)")
+        server.click(1)
         wait_for(visible, what="the window back after the click")
 
     def test_without_a_server_permission_is_denied(self):

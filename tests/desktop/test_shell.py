@@ -1,32 +1,17 @@
 """The shell as a member meets it: hidden start, tray, close to tray, quit, commands
 from the page, links handed over by a second start, the stored appearance."""
-import json
 import os
 import signal
 import subprocess
 import time
 import unittest
 
-from dbus_tray import Watcher, pump_until, session_bus, wait_for_item
-from harness import BOOTED, DesktopTestCase, INVOKE, PROGRAM, start_program, stop, wait_for
+from dbus_tray import panel, pump_until, wait_for_item
+from harness import BOOTED, DesktopTestCase, INVOKE, LISTEN, PROGRAM, start_program, stop, wait_for
+from notification_server import NotificationServer
 from test_single_instance import visible_windows
 
 X11_CLOSE = os.environ.get("BRINDLEMOOR_X11_CLOSE", "")
-NOTIFICATIONS = "org.freedesktop.Notifications"
-MOCK = "org.freedesktop.DBus.Mock"
-
-
-# Registers a listener for `event` through the channel and records what arrives.
-LISTEN = """
-const [event] = arguments;
-const done = arguments[arguments.length - 1];
-window.__received = window.__received || [];
-Object.defineProperty(window, '__BRINDLEMOOR_IPC__', {configurable: true, value: {
-  dispatch(message) { window.__received.push(JSON.parse(message)); }}});
-fetch('ipc://localhost/' + encodeURIComponent('plugin:event|listen'), {
-  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({event})})
-  .then(r => r.text()).then(t => done(t), e => done('error ' + e));
-"""
 
 
 class WithTrayHost(DesktopTestCase):
@@ -34,10 +19,7 @@ class WithTrayHost(DesktopTestCase):
 
     def setUp(self):
         super().setUp()
-        self.bus = session_bus()
-        self.watcher = Watcher(self.bus)
-        self.addCleanup(self.watcher.stop)
-        self.watcher.register_host()
+        self.bus, self.watcher = panel(self)
 
 
 class Tray(WithTrayHost):
@@ -68,7 +50,7 @@ class Tray(WithTrayHost):
         s = self.session()
         s.wait_script(BOOTED, what="the page")
         item = wait_for_item(self.watcher)
-        self.assertTrue(s.execute_async(LISTEN, "open-chat").isdigit())
+        self.assertIsInstance(s.execute_async(LISTEN, "open-chat"), int)
         answer = self.invoke(s, "sync_tray", {"count": 5, "paused": True,
                                               "groups": [{"id": -42, "name": "Book_Club [EU]", "unread": 5}]})
         self.assertEqual(answer, {"value": None})
@@ -104,16 +86,7 @@ class Tray(WithTrayHost):
 class CloseToTray(WithTrayHost):
     def setUp(self):
         super().setUp()
-        self.server = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(stop, self.server)
-        from dbus_tray import call, name_has_owner
-        self.call = call
-        pump_until(lambda: name_has_owner(self.bus, NOTIFICATIONS), what="the notification server")
-
-    def notices(self):
-        calls = self.call(self.bus, NOTIFICATIONS, "/org/freedesktop/Notifications", MOCK, "GetCalls")[0]
-        return [(args[3], args[4]) for _, method, args in calls if method == "Notify"]
+        self.server = NotificationServer(self, self.bus, capabilities=None)
 
     def close_window(self):
         window = wait_for(visible_windows, what="the window")[0]
@@ -125,8 +98,8 @@ class CloseToTray(WithTrayHost):
         self.addCleanup(stop, program)
         item = wait_for_item(self.watcher)
         self.close_window()
-        pump_until(lambda: self.notices(), what="the notice")
-        self.assertEqual(self.notices(), [("Brindlemoor is still running",
+        pump_until(lambda: self.server.notices(), what="the notice")
+        self.assertEqual(self.server.notices(), [("Brindlemoor is still running",
                                            "Chat alerts keep coming. Find it in the system tray, or quit from there.")])
         marker = os.path.join(self.home.app_dir, "background-hint-shown")
         self.assertEqual(open(marker, "rb").read(), b"1")
@@ -134,7 +107,7 @@ class CloseToTray(WithTrayHost):
         wait_for(visible_windows, what="the window back")
         self.close_window()
         time.sleep(0.5)
-        self.assertEqual(len(self.notices()), 1)
+        self.assertEqual(len(self.server.notices()), 1)
         self.assertIsNone(program.poll(), "closing hid the window; the program runs on")
 
 
@@ -151,7 +124,7 @@ class WithoutTray(DesktopTestCase):
     def test_a_second_start_delivers_its_link_to_the_page(self):
         s = self.session()
         s.wait_script(BOOTED, what="the page")
-        self.assertTrue(s.execute_async(LISTEN, "deep-link://new-url").isdigit())
+        self.assertIsInstance(s.execute_async(LISTEN, "deep-link://new-url"), int)
         second = subprocess.run([PROGRAM, "brindlemoor://chat/42?message=7"], env=self.home.env(),
                                 capture_output=True, timeout=10)
         self.assertEqual(second.returncode, 0)

@@ -6,26 +6,15 @@ import os
 import subprocess
 import unittest
 
-from dbus_tray import Watcher, pump_until, session_bus, wait_for_item
-from harness import BOOTED, DesktopTestCase, PROGRAM, WebDriverError, wait_for
-from local_service import LocalService, api
+from dbus_tray import panel, pump_until, wait_for_item
+from harness import ADDRESS, BOOTED, FILL_INPUT, PROGRAM, SIGNED_IN_FRAME, WebDriverError, wait_for
+from local_service import ServiceCase, api
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 # Screenshots for a person to look at; not part of what is checked.
 SHOTS = os.path.join(ROOT, "build", "screenshots")
 MEMBER = "member@brindlemoor.test"
 
-ADDRESS = "return location.pathname + location.search"
-SIGNED_IN_FRAME = "return document.querySelector('nav[aria-label=\"Primary\"]') !== null"
-# Types into a field the way a keyboard would, so that the page's own state follows.
-FILL = """
-const [selector, value] = arguments;
-const field = document.querySelector(selector);
-if (!field) return false;
-Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, value);
-field.dispatchEvent(new Event('input', {bubbles: true}));
-return true;
-"""
 CLICK = """
 const [text] = arguments;
 const button = [...document.querySelectorAll('button')].find(b => b.textContent.trim() === text && !b.disabled);
@@ -35,21 +24,10 @@ return true;
 """
 
 
-class SignInAndTray(DesktopTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.service = LocalService()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
-
+class SignInAndTray(ServiceCase):
     def setUp(self):
         super().setUp()
-        self.bus = session_bus()
-        self.watcher = Watcher(self.bus)
-        self.addCleanup(self.watcher.stop)
-        self.watcher.register_host()
+        self.bus, self.watcher = panel(self)
 
     def wait_at(self, session, address, what=None):
         seen = []
@@ -73,9 +51,10 @@ class SignInAndTray(DesktopTestCase):
 
     def test_sign_in_on_the_page_then_the_tray_follows_the_unread_counts(self):
         s = self.signed_in_page()
-        wait_for(lambda: s.execute(FILL, "input[type=email]", MEMBER), what="the e-mail field")
+        wait_for(lambda: s.execute(FILL_INPUT, "input[type=email]", MEMBER), what="the e-mail field")
         self.assertTrue(s.execute(CLICK, "Send magic link"))
-        wait_for(lambda: s.execute(FILL, "input[autocomplete=off]", api("GET", f"_dev/mailbox?email={MEMBER}")["code"]),
+        wait_for(lambda: s.execute(FILL_INPUT, "input[autocomplete=off]",
+                                   api("GET", f"_dev/mailbox?email={MEMBER}")["code"]),
                  what="the code field")
         self.assertTrue(s.execute(CLICK, "Sign in"))
         self.wait_at(s, "/home")

@@ -21,10 +21,8 @@ import unittest
 import struct
 import zlib
 
-from dbus_tray import Watcher, session_bus, wait_for_item
-import harness
-from harness import BOOTED, DesktopTestCase, INVOKE, PROGRAM, Session, wait_for
-from test_single_instance import visible_windows
+from dbus_tray import panel, wait_for_item
+from harness import BOOTED, DesktopTestCase, INVOKE, PROGRAM, wait_for
 
 MARKER = b"\nBRINDLEMOOR-TEST-BUILD 0.5.2\n"
 
@@ -176,34 +174,13 @@ class UpdateServer:
 class SystemServicesCase(DesktopTestCase):
     def setUp(self):
         super().setUp()
-        self.bus = session_bus()
-        self.watcher = Watcher(self.bus)
-        self.addCleanup(self.watcher.stop)
-        self.watcher.register_host()
+        self.bus, self.watcher = panel(self)
 
     def invoke(self, session, command, args=None):
         return session.execute_async(INVOKE, command, args or {})
 
     def booted_session(self, binary=None, env=None, args=()):
-        home = self.home
-
-        class WithEnv:
-            """The test's home, with more variables for the program."""
-
-            def __getattr__(self, name):
-                return getattr(home, name)
-
-            def env(self, **extra):
-                return home.env(**{**(env or {}), **extra})
-
-        # The driver starts the program that the harness names.
-        saved = harness.PROGRAM
-        harness.PROGRAM = binary or PROGRAM
-        try:
-            s = Session(WithEnv(), args)
-        finally:
-            harness.PROGRAM = saved
-        self.addCleanup(s.close)
+        s = self.session(*args, program=binary, env=env)
         s.wait_script(BOOTED, what="the page")
         return s
 

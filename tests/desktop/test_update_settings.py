@@ -18,9 +18,8 @@ import tempfile
 import time
 import unittest
 
-import harness
-from harness import BOOTED, DesktopTestCase, PROGRAM, Session, WebDriverError, start_program, stop, wait_for
-from local_service import SERVICE, LocalService, api, token_for
+from harness import BOOTED, PROGRAM, WebDriverError, start_program, stop, wait_for
+from local_service import SERVICE, ServiceCase, api, token_for
 from test_system_services import Sodium, alive, cmdline, end, program_pid, windows_of
 
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -120,16 +119,16 @@ def build_next_version(folder):
     return os.path.join(build, "src", "brindlemoor"), version
 
 
-class SettingsCase(DesktopTestCase):
+class SettingsCase(ServiceCase):
     @classmethod
     def setUpClass(cls):
         cls.updates = tempfile.mkdtemp(prefix="bm-updates-")
-        cls.service = LocalService("--updates-dir", cls.updates)
+        cls.addClassCleanup(shutil.rmtree, cls.updates, ignore_errors=True)
+        super().setUpClass()
 
     @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
-        shutil.rmtree(cls.updates, ignore_errors=True)
+    def service_options(cls):
+        return ("--updates-dir", cls.updates)
 
     def setUp(self):
         super().setUp()
@@ -139,22 +138,7 @@ class SettingsCase(DesktopTestCase):
 
     def driven(self, binary=PROGRAM, env=None):
         """A WebDriver session on `binary` in the test's home, with more variables for it."""
-        home = self.home
-
-        class WithEnv:
-            def __getattr__(self, name):
-                return getattr(home, name)
-
-            def env(self, **extra):
-                return home.env(**{**(env or {}), **extra})
-
-        saved = harness.PROGRAM
-        harness.PROGRAM = binary
-        try:
-            s = Session(WithEnv())
-        finally:
-            harness.PROGRAM = saved
-        self.addCleanup(s.close)
+        s = self.session(program=binary, env=env)
         s.wait_script(BOOTED, what="the page")
         return s
 

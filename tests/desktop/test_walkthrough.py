@@ -12,15 +12,12 @@ import subprocess
 import unittest
 import urllib.error
 
-from harness import BOOTED, DesktopTestCase, Session, WebDriverError, wait_for
-from local_service import LocalService, api, token_for
+from harness import ADDRESS, BOOTED, FILL_INPUT, SIGNED_IN_FRAME, Session, WebDriverError, wait_for
+from local_service import ServiceCase, api, open_signed_in
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SHOTS = os.path.join(ROOT, "build", "screenshots", "walk")
 MEMBER = "member@brindlemoor.test"
-
-ADDRESS = "return location.pathname + location.search"
-SIGNED_IN_FRAME = "return document.querySelector('nav[aria-label=\"Primary\"]') !== null"
 
 # Installed once the page has started, before the member does anything: every later
 # page is reached inside the same document, so the listeners see all of them.
@@ -54,15 +51,6 @@ return true;
 """
 SEEN = "return window.__walkSeen || null"
 
-FILL = """
-const [selector, value] = arguments;
-const field = document.querySelector(selector);
-if (!field) return false;
-const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, value);
-field.dispatchEvent(new Event('input', {bubbles: true}));
-return true;
-"""
 # A button by its text or label, or a link by its address; the first one shown.
 CLICK_BUTTON = """
 const [pattern, scope] = arguments;
@@ -128,15 +116,7 @@ class KeyboardSession(Session):
         self._call("DELETE", f"/session/{self.id}/actions")
 
 
-class Walkthrough(DesktopTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.service = LocalService()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
-
+class Walkthrough(ServiceCase):
     def open_session(self):
         s = KeyboardSession(self.home)
         self.addCleanup(s.close)
@@ -183,11 +163,11 @@ class Walkthrough(DesktopTestCase):
 
     def sign_in(self, s):
         self.wait_at(s, r"/login\?redirect=%2F", "the sign-in page")
-        wait_for(lambda: s.execute(FILL, "input[type=email]", MEMBER), what="the e-mail field")
+        wait_for(lambda: s.execute(FILL_INPUT, "input[type=email]", MEMBER), what="the e-mail field")
         self.shot(s, "01-sign-in")
         self.assertTrue(s.execute(CLICK_BUTTON, "^Send magic link$"))
         code = wait_for(lambda: self.mailbox_code(), what="the code in the service's mailbox")
-        wait_for(lambda: s.execute(FILL, "input[autocomplete=off]", code), what="the code field")
+        wait_for(lambda: s.execute(FILL_INPUT, "input[autocomplete=off]", code), what="the code field")
         self.shot(s, "02-sign-in-code")
         self.assertTrue(s.execute(CLICK_BUTTON, "^Sign in$"))
         self.wait_at(s, "/home", "the home page")
@@ -246,10 +226,7 @@ class Walkthrough(DesktopTestCase):
 
     def test_find_in_page_on_a_settings_page_shows_real_matches(self):
         s = self.open_session()
-        s.execute("localStorage.setItem('tv.token', arguments[0]); localStorage.setItem('tv.email', arguments[1]);",
-                  token_for(MEMBER), MEMBER)
-        s.navigate("app://localhost/settings/help")
-        s.wait_script(BOOTED, timeout=30, what="the page again")
+        open_signed_in(s, MEMBER, "/settings/help", timeout=30)
         s.execute(WATCH)
         # "Emberline" is named by the settings menu and by the first question.
         s.wait_script("return document.body.innerText.includes('What is Emberline?')", timeout=30,
@@ -285,7 +262,7 @@ class Walkthrough(DesktopTestCase):
 
         # A text that is nowhere on the page says so in the bar.
         s.execute("document.querySelector('.find-bar input').focus()")
-        s.execute(FILL, ".find-bar input", "no such words here")
+        s.execute(FILL_INPUT, ".find-bar input", "no such words here")
         s.keys(ENTER)
         s.wait_script("return document.querySelector('.find-status')?.textContent === 'No matches'",
                       what="the bar to say there are no matches")
