@@ -65,7 +65,12 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_for(predicate, timeout=15.0, interval=0.05, what="condition"):
+# Waits end as soon as their condition holds; the generous default leaves room for
+# a small machine running the desktop and browser tests side by side.
+PATIENCE = 30.0
+
+
+def wait_for(predicate, timeout=PATIENCE, interval=0.05, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -215,7 +220,7 @@ class Session:
         import base64
         return base64.b64decode(self._call("GET", f"/session/{self.id}/screenshot"))
 
-    def wait_script(self, script, timeout=15.0, what=None):
+    def wait_script(self, script, timeout=PATIENCE, what=None):
         return wait_for(lambda: self.execute(script), timeout=timeout, what=what or script)
 
     def close(self):
