@@ -1,3 +1,4 @@
+import type { CSSProperties } from 'react';
 import { classNames } from '../../foundation/format';
 import { isDesktop } from '../../foundation/platform';
 import { THEME_OPTIONS, themeStore, useResolvedTheme, useThemePreference } from '../appearance/theme';
@@ -6,6 +7,36 @@ import { browserZoomKey, desktopWords, systemThemeName } from './desktop-words';
 import './settings.css';
 
 const LABEL_PX = 14;
+
+interface ChoicesProps<T> {
+  /** The id of the heading that names the group. */
+  labelledBy: string;
+  options: readonly { value: T; label: string }[];
+  selected: T;
+  onChoose: (value: T) => void;
+  styleOf?: (value: T) => CSSProperties;
+}
+
+/** A row of buttons of which one is chosen, read out as radio buttons. */
+function Choices<T extends string | number>({ labelledBy, options, selected, onChoose, styleOf }: ChoicesProps<T>) {
+  return (
+    <div role="radiogroup" aria-labelledby={labelledBy} className="settings-choices">
+      {options.map((option) => (
+        <button
+          key={option.value}
+          type="button"
+          role="radio"
+          aria-checked={selected === option.value}
+          className={classNames('settings-choice', selected === option.value && 'settings-choice-selected')}
+          style={styleOf?.(option.value)}
+          onClick={() => onChoose(option.value)}
+        >
+          {option.label}
+        </button>
+      ))}
+    </div>
+  );
+}
 
 export function DisplaySettingsPage() {
   const preference = useThemePreference();
@@ -26,20 +57,12 @@ export function DisplaySettingsPage() {
             ? `Matches ${systemThemeName()} — currently ${resolved}.`
             : 'Stays the same whatever your system is set to.'}
         </p>
-        <div role="radiogroup" aria-labelledby="display-appearance" className="settings-choices">
-          {THEME_OPTIONS.map((option) => (
-            <button
-              key={option.value}
-              type="button"
-              role="radio"
-              aria-checked={preference === option.value}
-              className={classNames('settings-choice', preference === option.value && 'settings-choice-selected')}
-              onClick={() => themeStore.set(option.value)}
-            >
-              {option.label}
-            </button>
-          ))}
-        </div>
+        <Choices
+          labelledBy="display-appearance"
+          options={THEME_OPTIONS}
+          selected={preference}
+          onChoose={(value) => themeStore.set(value)}
+        />
       </section>
 
       <section className="settings-card-box" aria-labelledby="display-text-size">
@@ -51,21 +74,13 @@ export function DisplaySettingsPage() {
             <p className="settings-card-text">
               Makes everything larger — text, buttons and pictures — so it&apos;s easier to read.
             </p>
-            <div role="radiogroup" aria-labelledby="display-text-size" className="settings-choices">
-              {TEXT_SIZE_OPTIONS.map((option) => (
-                <button
-                  key={option.value}
-                  type="button"
-                  role="radio"
-                  aria-checked={textSize === option.value}
-                  className={classNames('settings-choice', textSize === option.value && 'settings-choice-selected')}
-                  style={{ fontSize: Math.round(LABEL_PX * option.value) }}
-                  onClick={() => textSizeStore.set(option.value)}
-                >
-                  {option.label}
-                </button>
-              ))}
-            </div>
+            <Choices
+              labelledBy="display-text-size"
+              options={TEXT_SIZE_OPTIONS}
+              selected={textSize}
+              onChoose={(value) => textSizeStore.set(value)}
+              styleOf={(value) => ({ fontSize: Math.round(LABEL_PX * value) })}
+            />
             <p className="settings-card-note">
               {desktopWords().zoomKeys}+ and {desktopWords().zoomKeys}− also zoom for the current session.
             </p>

@@ -20,14 +20,8 @@ import { ReactionChips } from './ReactionChips';
 import { ReplyQuote } from './ReplyQuote';
 import './bubbles.css';
 
-export interface MessageBubbleProps {
-  message: Message;
-  groupId: number;
-  myId: number | null;
-  mine: boolean;
-  first: boolean;
-  last: boolean;
-  highlighted: boolean;
+/** What a bubble does on the member's actions: the same for every row of a conversation. */
+export interface BubbleCallbacks {
   nameOf: (userId: number) => string | null | undefined;
   onOpenMedia: (url: string, kind: 'image' | 'video') => void;
   onContextMenu: (event: MouseEvent, message: Message) => void;
@@ -36,6 +30,16 @@ export interface MessageBubbleProps {
   onReactMenu: (button: HTMLButtonElement, message: Message) => void;
   onToggleReaction: (message: Message, emoji: string) => void;
   onJumpTo: (messageId: number) => void;
+}
+
+export interface MessageBubbleProps extends BubbleCallbacks {
+  message: Message;
+  groupId: number;
+  myId: number | null;
+  mine: boolean;
+  first: boolean;
+  last: boolean;
+  highlighted: boolean;
 }
 
 export const DELETED_TEXT = 'This message was deleted';

@@ -55,6 +55,24 @@ export interface ComposerProps {
 
 const nextFrame = (run: () => void) => requestAnimationFrame(run);
 
+interface AttachButtonProps {
+  className: string;
+  /** Its accessible name and its tooltip. */
+  label: string;
+  disabled?: boolean;
+  onClick: () => void;
+  children: ReactNode;
+}
+
+/** The button that opens the hidden file picker. */
+function AttachButton({ className, label, disabled, onClick, children }: AttachButtonProps) {
+  return (
+    <button type="button" className={className} aria-label={label} title={label} disabled={disabled} onClick={onClick}>
+      {children}
+    </button>
+  );
+}
+
 function mediaFiles(list: FileList | null | undefined): File[] {
   return [...(list ?? [])].filter((file) => file.type.startsWith('image/') || file.type.startsWith('video/'));
 }
@@ -351,22 +369,17 @@ export function Composer({
     />
   );
 
+  const pickFiles = () => fileRef.current?.click();
+
   if (!chat) {
     return (
       <div className={classNames('composer', 'composer-comment', className)}>
         {picker}
         <div className="composer-comment-box">
           {onFiles && (
-            <button
-              type="button"
-              className="composer-comment-attach"
-              aria-label="Attach media"
-              title="Attach media"
-              disabled={disabled}
-              onClick={() => fileRef.current?.click()}
-            >
+            <AttachButton className="composer-comment-attach" label="Attach media" disabled={disabled} onClick={pickFiles}>
               <ImageIcon className="composer-icon-20" />
-            </button>
+            </AttachButton>
           )}
           {area}
           {submitLabel ? (
@@ -406,16 +419,9 @@ export function Composer({
       ) : (
         <div className="composer-row">
           {onFiles && (
-            <button
-              type="button"
-              className="composer-attach"
-              aria-label="Attach photo or video"
-              title="Attach photo or video"
-              disabled={disabled}
-              onClick={() => fileRef.current?.click()}
-            >
+            <AttachButton className="composer-attach" label="Attach photo or video" disabled={disabled} onClick={pickFiles}>
               <PlusIcon className="composer-icon-22" />
-            </button>
+            </AttachButton>
           )}
           <div className="composer-field">{area}</div>
           {showVoice ? (

@@ -3,24 +3,15 @@
 // at the live edge, the member's messages still in the outbox. Memoised, and
 // fed only stable callbacks, so that typing, menus and counters elsewhere in
 // the conversation leave every row alone.
-import { Fragment, memo, useMemo, type MouseEvent } from 'react';
+import { Fragment, memo, useMemo } from 'react';
 import { buildDaySections, type DaySection } from '../../chat/message-text';
 import type { Message } from '../../foundation/schemas';
 import { EmptyState } from '../../foundation/ui/EmptyState';
-import { MessageBubble } from '../bubbles/MessageBubble';
+import { MessageBubble, type BubbleCallbacks } from '../bubbles/MessageBubble';
 import { NewerLine, OlderLine } from './PagingLines';
 import { UnreadDivider } from './UnreadDivider';
 
-export interface BubbleCallbacks {
-  nameOf: (userId: number) => string | null | undefined;
-  onOpenMedia: (url: string, kind: 'image' | 'video') => void;
-  onContextMenu: (event: MouseEvent, message: Message) => void;
-  onMore: (button: HTMLButtonElement, message: Message) => void;
-  onReply: (message: Message) => void;
-  onReactMenu: (button: HTMLButtonElement, message: Message) => void;
-  onToggleReaction: (message: Message, emoji: string) => void;
-  onJumpTo: (messageId: number) => void;
-}
+export type { BubbleCallbacks };
 
 export interface MessageListProps {
   groupId: number;
@@ -62,7 +53,6 @@ function MessageListRows(p: MessageListProps) {
     () => buildDaySections(p.rows, p.myId, new Date(), p.firstUnreadId),
     [p.rows, p.myId, p.firstUnreadId],
   );
-  const c = p.callbacks;
   return (
     <>
       <OlderLine
@@ -93,14 +83,7 @@ function MessageListRows(p: MessageListProps) {
                 first={row.first}
                 last={row.last}
                 highlighted={row.message.id === p.highlightedId}
-                nameOf={c.nameOf}
-                onOpenMedia={c.onOpenMedia}
-                onContextMenu={c.onContextMenu}
-                onMore={c.onMore}
-                onReply={c.onReply}
-                onReactMenu={c.onReactMenu}
-                onToggleReaction={c.onToggleReaction}
-                onJumpTo={c.onJumpTo}
+                {...p.callbacks}
               />
             </Fragment>
           ))}

@@ -2,6 +2,27 @@
 // with its retry, more history in either direction, or the beginning.
 import { Spinner } from '../../foundation/ui/Spinner';
 
+// Plain functions, not components: each line stays one div whatever it shows,
+// so React keeps that element when the line's state changes.
+function loadingLine() {
+  return (
+    <div className="ml-paging">
+      <Spinner className="ml-paging-spinner" />
+    </div>
+  );
+}
+
+function failedLine(direction: 'older' | 'newer', onRetry: () => void) {
+  return (
+    <div className="ml-paging">
+      {`Couldn't load ${direction} messages. `}
+      <button type="button" className="ml-paging-retry" onClick={onRetry}>
+        Try again
+      </button>
+    </div>
+  );
+}
+
 export interface OlderLineProps {
   fetching: boolean;
   failed: boolean;
@@ -14,23 +35,8 @@ export interface OlderLineProps {
 }
 
 export function OlderLine({ fetching, failed, atFirstRow, hasOlder, anyLoaded, groupName, onRetry }: OlderLineProps) {
-  if (fetching) {
-    return (
-      <div className="ml-paging">
-        <Spinner className="ml-paging-spinner" />
-      </div>
-    );
-  }
-  if (failed && atFirstRow) {
-    return (
-      <div className="ml-paging">
-        Couldn&apos;t load older messages.{' '}
-        <button type="button" className="ml-paging-retry" onClick={onRetry}>
-          Try again
-        </button>
-      </div>
-    );
-  }
+  if (fetching) return loadingLine();
+  if (failed && atFirstRow) return failedLine('older', onRetry);
   if (!atFirstRow || hasOlder) return <div className="ml-paging">Scroll up for older messages</div>;
   if (anyLoaded) return <div className="ml-paging">Beginning of {groupName ?? 'the conversation'}</div>;
   return null;
@@ -45,23 +51,8 @@ export interface NewerLineProps {
 }
 
 export function NewerLine({ fetching, atLiveEdge, failed, reachesEnd, onRetry }: NewerLineProps) {
-  if (fetching) {
-    return (
-      <div className="ml-paging">
-        <Spinner className="ml-paging-spinner" />
-      </div>
-    );
-  }
+  if (fetching) return loadingLine();
   if (atLiveEdge) return null;
-  if (failed && reachesEnd) {
-    return (
-      <div className="ml-paging">
-        Couldn&apos;t load newer messages.{' '}
-        <button type="button" className="ml-paging-retry" onClick={onRetry}>
-          Try again
-        </button>
-      </div>
-    );
-  }
+  if (failed && reachesEnd) return failedLine('newer', onRetry);
   return <div className="ml-paging">Scroll down for newer messages</div>;
 }

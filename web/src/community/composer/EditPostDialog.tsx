@@ -11,7 +11,7 @@ import { updatePostInCaches } from '../post-caches';
 import { categoriesKey, postKey } from '../post-keys';
 import { CATEGORIES_STALE_MS } from '../post-queries';
 import { fetchCategories, updatePost, type PostUpdate } from '../posts-api';
-import { ComposerFooter, PhotoGrid, RemoveTileButton } from './composer-parts';
+import { CategorySelect, ComposerFooter, FooterEnd, PhotoGrid, RemoveTileButton } from './composer-parts';
 import { imagesOnly, isUploading, POST_PHOTO_LIMIT, usePhotoDrafts } from './photo-drafts';
 import { PostTextField } from './PostTextField';
 import '../community.css';
@@ -49,9 +49,7 @@ export function postChanges(
 
 export function EditPostForm({ post, onClose }: { post: Post; onClose: () => void }) {
   const client = useQueryClient();
-  const [decoded] = useState(() => decodeMentions(post.content));
-  const [text, setText] = useState(decoded.text);
-  const [mentions, setMentions] = useState(decoded.mentions);
+  const [body, setBody] = useState(() => decodeMentions(post.content));
   const [category, setCategory] = useState<number | null>(post.post_category_id ?? null);
   const [removed, setRemoved] = useState<number[]>([]);
   const { photos, add, retry, remove } = usePhotoDrafts();
@@ -61,7 +59,7 @@ export function EditPostForm({ post, onClose }: { post: Post; onClose: () => voi
 
   const kept = post.images.filter((image) => image.id === undefined || !removed.includes(image.id));
   const imageCount = kept.length + photos.length;
-  const content = encodeMentions(text, mentions).trim();
+  const content = encodeMentions(body.text, body.mentions).trim();
   const changes = postChanges(
     post,
     content,
@@ -100,17 +98,7 @@ export function EditPostForm({ post, onClose }: { post: Post; onClose: () => voi
   return (
     <>
       <div className="post-composer-body">
-        <PostTextField
-          value={text}
-          mentions={mentions}
-          onChange={(next, nextMentions) => {
-            setText(next);
-            setMentions(nextMentions);
-          }}
-          onSubmit={() => void save()}
-          onPasteImages={addFiles}
-          readOnly={saving}
-        />
+        <PostTextField body={body} onChange={setBody} onSubmit={() => void save()} onPasteImages={addFiles} readOnly={saving} />
         <PhotoGrid photos={photos} disabled={saving} removeLabel="Remove photo" onRetry={retry} onRemove={remove}>
           {kept.map((image, index) => (
             <div key={image.id ?? `kept-${index}`} className="post-photo-tile">
@@ -127,33 +115,15 @@ export function EditPostForm({ post, onClose }: { post: Post; onClose: () => voi
         </PhotoGrid>
       </div>
       <ComposerFooter addLabel=" Add photos " count={imageCount} addDisabled={imageCount >= POST_PHOTO_LIMIT || saving} onFiles={addFiles}>
-        <select
-          className="ui-field-control post-category"
-          aria-label="Category"
-          value={category ?? ''}
-          disabled={saving}
-          onChange={(event) => setCategory(Number(event.target.value))}
-        >
-          {category === null && (
-            <option value="" disabled>
-              No category
-            </option>
-          )}
-          {(categories.data ?? []).map((item) => (
-            <option key={item.id} value={item.id}>
-              {item.name}
-            </option>
-          ))}
-        </select>
-        <span className="post-footer-end">
-          {error && <span className="post-send-error">{error}</span>}
+        <CategorySelect categories={categories.data} value={category} disabled={saving} noneChoosable={false} onChange={setCategory} />
+        <FooterEnd error={error}>
           <Button variant="ghost" onClick={onClose}>
             Cancel
           </Button>
           <Button title="Save (⌘/Ctrl+Enter)" loading={saving} disabled={!canSave} onClick={() => void save()}>
             Save
           </Button>
-        </span>
+        </FooterEnd>
       </ComposerFooter>
     </>
   );

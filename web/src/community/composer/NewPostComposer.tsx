@@ -7,7 +7,6 @@ import { useEffect, useRef, useState } from 'react';
 import { errorMessage } from '../../foundation/api-error';
 import { getDraft, setDraft } from '../../foundation/drafts';
 import { kvStore } from '../../foundation/kv-store';
-import type { MentionRef } from '../../foundation/mentions';
 import { encodeMentions } from '../../foundation/mentions';
 import { useSession } from '../../foundation/session';
 import { toast } from '../../foundation/toast';
@@ -16,10 +15,10 @@ import { Modal } from '../../foundation/ui/Modal';
 import { categoriesKey, feedRootKey } from '../post-keys';
 import { CATEGORIES_STALE_MS, requestFeedRefresh } from '../post-queries';
 import { createPost, fetchCategories } from '../posts-api';
-import { ComposerFooter, PhotoGrid } from './composer-parts';
+import { CategorySelect, ComposerFooter, FooterEnd, PhotoGrid } from './composer-parts';
 import { imagesOnly, isUploading, POST_PHOTO_LIMIT, roomMessage, usePhotoDrafts } from './photo-drafts';
 import { mentionsStillInText } from './post-mentions';
-import { PostTextField } from './PostTextField';
+import { PostTextField, type PostBody } from './PostTextField';
 import '../community.css';
 import './composer.css';
 
@@ -55,8 +54,8 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
   const { email } = useSession();
   // The draft is read once, when the composer mounts.
   const [initial] = useState(() => getDraft(NEW_POST_DRAFT));
-  const [text, setText] = useState(initial?.text ?? '');
-  const [mentions, setMentions] = useState<MentionRef[]>(initial?.mentions ?? []);
+  const [body, setBody] = useState<PostBody>(() => ({ text: initial?.text ?? '', mentions: initial?.mentions ?? [] }));
+  const { text, mentions } = body;
   const [category, setCategory] = useState<number | null>(initial?.category ?? null);
   const { photos, add, retry, remove, clear } = usePhotoDrafts();
   // The account whose stored photos have been read; until then no photo is taken or written.
@@ -112,9 +111,8 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
     resets.current += 1;
     setLoadedFor(email);
     if (email) void kvStore.del(postPhotosKey(email));
-    setText('');
+    setBody({ text: '', mentions: [] });
     setCategory(null);
-    setMentions([]);
     clear();
     setSendError(null);
     setDraft(NEW_POST_DRAFT, null);
@@ -179,12 +177,8 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
         }}
       >
         <PostTextField
-          value={text}
-          mentions={mentions}
-          onChange={(next, nextMentions) => {
-            setText(next);
-            setMentions(nextMentions);
-          }}
+          body={body}
+          onChange={setBody}
           onSubmit={() => void send()}
           onPasteImages={addFiles}
           readOnly={sending}
@@ -199,22 +193,8 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
         addDisabled={!loaded || photos.length >= POST_PHOTO_LIMIT || sending}
         onFiles={addFiles}
       >
-        <select
-          className="ui-field-control post-category"
-          aria-label="Category"
-          value={category ?? ''}
-          disabled={sending}
-          onChange={(event) => setCategory(event.target.value === '' ? null : Number(event.target.value))}
-        >
-          <option value="">No category</option>
-          {(categories.data ?? []).map((item) => (
-            <option key={item.id} value={item.id}>
-              {item.name}
-            </option>
-          ))}
-        </select>
-        <span className="post-footer-end">
-          {sendError && <span className="post-send-error">{sendError}</span>}
+        <CategorySelect categories={categories.data} value={category} disabled={sending} noneChoosable onChange={setCategory} />
+        <FooterEnd error={sendError}>
           {hasContent ? (
             <>
               <Button variant="ghost" onClick={discard}>
@@ -232,7 +212,7 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
           <Button title="Post (⌘/Ctrl+Enter)" loading={sending} disabled={!canSend} onClick={() => void send()}>
             Post
           </Button>
-        </span>
+        </FooterEnd>
       </ComposerFooter>
     </Modal>
   );

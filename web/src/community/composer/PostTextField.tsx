@@ -12,10 +12,15 @@ import { insertMention, postMentionQuery } from './post-mentions';
 
 export const POST_TEXT_LIMIT = 5_000;
 
+/** What the member wrote: the text as shown, and the members it mentions. */
+export interface PostBody {
+  text: string;
+  mentions: MentionRef[];
+}
+
 export interface PostTextFieldProps {
-  value: string;
-  mentions: readonly MentionRef[];
-  onChange: (text: string, mentions: MentionRef[]) => void;
+  body: PostBody;
+  onChange: (body: PostBody) => void;
   onSubmit: () => void;
   onPasteImages: (files: File[]) => void;
   readOnly?: boolean;
@@ -24,7 +29,8 @@ export interface PostTextFieldProps {
 
 const mentionSource = (query: string) => fetchMentionableUsers(query);
 
-export function PostTextField({ value, mentions, onChange, onSubmit, onPasteImages, readOnly, placeholder }: PostTextFieldProps) {
+export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnly, placeholder }: PostTextFieldProps) {
+  const { text, mentions } = body;
   const field = useRef<HTMLTextAreaElement>(null);
   const [query, setQuery] = useState<string | null>(null);
   const [active, setActive] = useState(0);
@@ -43,7 +49,10 @@ export function PostTextField({ value, mentions, onChange, onSubmit, onPasteImag
     const label = member.name || `Member ${member.id}`;
     const inserted = insertMention(element.value, element.selectionStart ?? element.value.length, query, label);
     const known = mentions.some((mention) => mention.id === member.id);
-    onChange(inserted.text, known ? [...mentions] : [...mentions, { id: member.id, name: member.name ?? null }]);
+    onChange({
+      text: inserted.text,
+      mentions: known ? [...mentions] : [...mentions, { id: member.id, name: member.name ?? null }],
+    });
     setQuery(null);
     requestAnimationFrame(() => {
       element.focus();
@@ -98,12 +107,12 @@ export function PostTextField({ value, mentions, onChange, onSubmit, onPasteImag
         className="post-text-field"
         aria-label="Post text"
         data-autofocus
-        value={value}
+        value={text}
         maxLength={POST_TEXT_LIMIT}
         placeholder={placeholder}
         readOnly={readOnly}
         onChange={(event) => {
-          onChange(event.target.value, [...mentions]);
+          onChange({ text: event.target.value, mentions: [...mentions] });
           readQuery();
         }}
         onKeyUp={readQuery}

@@ -1,8 +1,9 @@
-// The pieces both post dialogs share: the photo tiles and the footer with its
-// hidden file picker.
+// The pieces both post dialogs share: the photo tiles, the footer with its
+// hidden file picker, the topic menu and the footer's end with the buttons.
 import { useRef, type ReactNode } from 'react';
 import { Button } from '../../foundation/ui/Button';
 import { ImageIcon } from '../../foundation/ui/icons';
+import type { Category } from '../../foundation/schemas';
 import { isUploading, POST_PHOTO_LIMIT, type PhotoDraft } from './photo-drafts';
 
 export interface PhotoTileProps {
@@ -83,5 +84,50 @@ export function ComposerFooter({ addLabel, count, addDisabled, onFiles, children
       />
       {children}
     </div>
+  );
+}
+
+export interface CategorySelectProps {
+  categories: readonly Category[] | undefined;
+  value: number | null;
+  disabled: boolean;
+  /**
+   * Whether "No category" can be chosen. Where it cannot (a post's topic can be
+   * changed but not taken away), it stands greyed only while no topic is set.
+   */
+  noneChoosable: boolean;
+  onChange: (category: number | null) => void;
+}
+
+export function CategorySelect({ categories, value, disabled, noneChoosable, onChange }: CategorySelectProps) {
+  return (
+    <select
+      className="ui-field-control post-category"
+      aria-label="Category"
+      value={value ?? ''}
+      disabled={disabled}
+      onChange={(event) => onChange(event.target.value === '' ? null : Number(event.target.value))}
+    >
+      {(noneChoosable || value === null) && (
+        <option value="" disabled={!noneChoosable}>
+          No category
+        </option>
+      )}
+      {(categories ?? []).map((item) => (
+        <option key={item.id} value={item.id}>
+          {item.name}
+        </option>
+      ))}
+    </select>
+  );
+}
+
+/** The footer's right end: the last failure, then the dialog's buttons. */
+export function FooterEnd({ error, children }: { error: string | null; children: ReactNode }) {
+  return (
+    <span className="post-footer-end">
+      {error && <span className="post-send-error">{error}</span>}
+      {children}
+    </span>
   );
 }

@@ -2,6 +2,7 @@
 // inert while it is open, and Escape closes it through the element's close event.
 import { useEffect, useId, useRef, type MouseEvent, type ReactNode } from 'react';
 import { classNames } from '../format';
+import './icon-button.css';
 import './modal.css';
 
 export type ModalWidth = 'max-w-sm' | 'max-w-md' | 'max-w-lg' | 'max-w-xl';
@@ -73,7 +74,7 @@ export function Modal({ open, onClose, title, children, className, width = 'max-
               <h2 id={titleId} className="ui-modal-title">
                 {title}
               </h2>
-              <button type="button" className="ui-modal-close" aria-label="Close" onClick={onClose}>
+              <button type="button" className="ui-icon-button ui-modal-close" aria-label="Close" onClick={onClose}>
                 ✕
               </button>
             </div>

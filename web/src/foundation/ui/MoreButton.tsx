@@ -1,4 +1,5 @@
 import { classNames } from '../format';
+import './icon-button.css';
 import './widgets.css';
 
 export interface MoreButtonProps {
@@ -14,7 +15,7 @@ export function MoreButton({ onClick, className, label = 'More' }: MoreButtonPro
       type="button"
       aria-label={label}
       aria-haspopup="menu"
-      className={classNames('ui-more-button', className)}
+      className={classNames('ui-icon-button', 'ui-more-button', className)}
       onClick={(event) => onClick(event.currentTarget)}
     >
       <svg viewBox="0 0 24 24" fill="currentColor" aria-hidden="true" focusable="false">
