@@ -6,6 +6,33 @@ import { BIG, conversationSuite, rowCount, rowIds, SCROLLER, settle, WAIT_MS } f
 
 const t = conversationSuite();
 
+// Puts the scroller 60 px from an edge, waits for the window to move at that edge, and
+// answers how far the first visible row moved.
+async function shiftAt(page, edge) {
+  const before = await page.evaluate(
+    ([sel, where]) => {
+      const el = document.querySelector(sel);
+      el.scrollTop = where === 'top' ? 60 : el.scrollHeight - el.clientHeight - 60;
+      const top = el.getBoundingClientRect().top;
+      const rows = [...el.querySelectorAll('[id^="message-"]')];
+      const row = rows.find((r) => r.getBoundingClientRect().bottom > top);
+      return { id: row.id, top: row.getBoundingClientRect().top, edgeRow: (where === 'top' ? rows[0] : rows.at(-1)).id };
+    },
+    [SCROLLER, edge],
+  );
+  await page.waitForFunction(
+    ([sel, where, id]) => {
+      const rows = document.querySelectorAll(`${sel} [id^="message-"]`);
+      return (where === 'top' ? rows[0] : rows[rows.length - 1])?.id !== id;
+    },
+    [SCROLLER, edge, before.edgeRow],
+    { timeout: WAIT_MS },
+  );
+  await settle(page);
+  const after = await page.evaluate((id) => document.getElementById(id).getBoundingClientRect().top, before.id);
+  return Math.abs(after - before.top);
+}
+
 it('shifting up with 400 rows above keeps the first visible row within 1 px, and the window at 300 rows', async () => {
   const page = await t.open(`group=${BIG}`);
   await page.waitForSelector('#unread-divider');
@@ -18,21 +45,7 @@ it('shifting up with 400 rows above keeps the first visible row within 1 px, and
 
   const drifts = [];
   for (let shift = 0; shift < 4; shift++) {
-    const before = await page.evaluate((sel) => {
-      const el = document.querySelector(sel);
-      el.scrollTop = 60;
-      const top = el.getBoundingClientRect().top;
-      const row = [...el.querySelectorAll('[id^="message-"]')].find((r) => r.getBoundingClientRect().bottom > top);
-      return { id: row.id, top: row.getBoundingClientRect().top, firstRow: el.querySelector('[id^="message-"]').id };
-    }, SCROLLER);
-    await page.waitForFunction(
-      ([sel, id]) => document.querySelector(`${sel} [id^="message-"]`)?.id !== id,
-      [SCROLLER, before.firstRow],
-      { timeout: WAIT_MS },
-    );
-    await settle(page);
-    const after = await page.evaluate((id) => document.getElementById(id).getBoundingClientRect().top, before.id);
-    drifts.push(Math.abs(after - before.top));
+    drifts.push(await shiftAt(page, 'top'));
     assert.ok((await rowCount(page)) <= 300, 'at most 300 rows');
   }
   assert.ok(drifts.every((d) => d <= 1), `drift per shift: ${drifts.join(', ')}`);
@@ -43,30 +56,13 @@ it('shifting up with 400 rows above keeps the first visible row within 1 px, and
   await page.close();
 });
 
-// Puts the scroller 60 px from an edge; answers the first visible row, where it stands, and the first and last rows.
-function nearEdge([sel, edge]) {
-  const el = document.querySelector(sel);
-  el.scrollTop = edge === 'top' ? 60 : el.scrollHeight - el.clientHeight - 60;
-  const top = el.getBoundingClientRect().top;
-  const rows = [...el.querySelectorAll('[id^="message-"]')];
-  const row = rows.find((r) => r.getBoundingClientRect().bottom > top);
-  return { id: row.id, top: row.getBoundingClientRect().top, first: rows[0].id, last: rows[rows.length - 1].id };
-}
-
 it('pages fetched at either edge move the window into them, keeping the first visible row within 1 px', async () => {
   // Up from the newest rows: each older page is fetched only when the top is reached.
   let page = await t.open(`group=${BIG}`);
   await page.waitForSelector('#unread-divider');
   for (let step = 0; step < 4; step++) {
-    const before = await page.evaluate(nearEdge, [SCROLLER, 'top']);
-    await page.waitForFunction(
-      ([sel, id]) => document.querySelector(`${sel} [id^="message-"]`)?.id !== id,
-      [SCROLLER, before.first],
-      { timeout: WAIT_MS },
-    );
-    await settle(page);
-    const top = await page.evaluate((id) => document.getElementById(id).getBoundingClientRect().top, before.id);
-    assert.ok(Math.abs(top - before.top) <= 1, `step ${step} up moved the row by ${top - before.top} px`);
+    const drift = await shiftAt(page, 'top');
+    assert.ok(drift <= 1, `step ${step} up moved the row by ${drift} px`);
   }
   await page.close();
 
@@ -75,15 +71,8 @@ it('pages fetched at either edge move the window into them, keeping the first vi
   const all = await t.allMessages(BIG);
   page = await t.open(`group=${BIG}&message=${all[all.length - 900].id}`);
   for (let step = 0; step < 8; step++) {
-    const before = await page.evaluate(nearEdge, [SCROLLER, 'bottom']);
-    await page.waitForFunction(
-      ([sel, id]) => [...document.querySelectorAll(`${sel} [id^="message-"]`)].at(-1)?.id !== id,
-      [SCROLLER, before.last],
-      { timeout: WAIT_MS },
-    );
-    await settle(page);
-    const top = await page.evaluate((id) => document.getElementById(id).getBoundingClientRect().top, before.id);
-    assert.ok(Math.abs(top - before.top) <= 1, `step ${step} down moved the row by ${top - before.top} px`);
+    const drift = await shiftAt(page, 'bottom');
+    assert.ok(drift <= 1, `step ${step} down moved the row by ${drift} px`);
     assert.ok((await rowCount(page)) <= 300);
   }
   await page.close();
