@@ -11,7 +11,7 @@ import time
 import urllib.parse
 import urllib.request
 
-from harness import BOOTED, DesktopTestCase, wait_for
+from harness import BOOTED, PATIENCE, DesktopTestCase, wait_for
 
 SERVICE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "test-service")
 SERVICE_PORT = 8787
@@ -104,7 +104,7 @@ def subscribers(channel):
     return api("GET", f"_dev/realtime/subscribers?channel={urllib.parse.quote(channel)}")["subscribers"]
 
 
-def open_signed_in(s, email, path, token=None, stored=None, timeout=15.0):
+def open_signed_in(s, email, path, token=None, stored=None, timeout=PATIENCE):
     """The started page of session `s` given the sign-in of `email` (through the service's
     mailbox unless `token` is given) and further `stored` values, then opened at `path`
     and started again; answers the token."""

@@ -18,7 +18,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BOOTED, PROGRAM, WebDriverError, start_program, stop, wait_for
+from harness import BOOTED, PATIENCE, PROGRAM, WebDriverError, start_program, stop, wait_for
 from local_service import SERVICE, ServiceCase, api, token_for
 from test_system_services import Sodium, alive, cmdline, end, program_pid, windows_of
 
@@ -158,7 +158,7 @@ class SettingsCase(ServiceCase):
                 return False  # between two documents
         wait_for(there, timeout=timeout, what=f"the page at {address}")
 
-    def click(self, s, name, within=None, timeout=15):
+    def click(self, s, name, within=None, timeout=PATIENCE):
         wait_for(lambda: s.execute(CLICK, name, within), timeout=timeout, what=f"the button {name!r}")
 
 
