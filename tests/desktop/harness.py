@@ -258,6 +258,51 @@ def stop(process, timeout=5.0):
             process.wait(timeout=timeout)
 
 
+def alive(pid):
+    """Whether the process runs (a zombie does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def cmdline(pid):
+    with open(f"/proc/{pid}/cmdline", "rb") as f:
+        return [part.decode() for part in f.read().split(b"\0")[:-1]]
+
+
+def of_home(home):
+    """The processes that run with this test's home."""
+    mark = f"HOME={home.root}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and alive(int(entry)):
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+def program_pid(home, binary=PROGRAM):
+    """The running `binary` started for this test: tests run side by side, so it is told
+    apart from their copies by its home."""
+    binary = os.path.realpath(binary)
+
+    def find():
+        for pid in of_home(home):
+            try:
+                if os.readlink(f"/proc/{pid}/exe") == binary:
+                    return pid
+            except OSError:
+                continue
+        return None
+    return wait_for(find, what=f"the process of {binary}")
+
+
 def mapped_windows(pid):
     """The program's windows that the X server shows (a hidden window is unmapped)."""
     found = subprocess.run(

@@ -17,7 +17,8 @@ import subprocess
 import unittest
 
 from dbus_tray import panel, pump_until, wait_for_item
-from harness import ADDRESS, BOOTED, FILL_INPUT, PROGRAM, SIGNED_IN_FRAME, WebDriverError, mapped_windows, wait_for
+from harness import (ADDRESS, BOOTED, FILL_INPUT, SIGNED_IN_FRAME, WebDriverError, alive, mapped_windows,
+                     of_home, program_pid, wait_for)
 from local_service import ServiceCase, api, token_for
 from notification_server import NotificationServer
 
@@ -103,47 +104,6 @@ if (!link) return null;
 const badge = link.querySelector('.ui-count-badge');
 return badge ? badge.textContent : '0';
 """
-
-
-def running(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
-
-
-def of_home(home):
-    """The processes that run with this test's home."""
-    mark = f"HOME={home.root}".encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        try:
-            if entry.isdigit() and running(int(entry)):
-                with open(f"/proc/{entry}/environ", "rb") as f:
-                    if mark in f.read().split(b"\0"):
-                        found.append(int(entry))
-        except OSError:
-            continue
-    return found
-
-
-def program_pid(home):
-    """The program that the web driver started for this test, told by its home."""
-    binary = os.path.realpath(PROGRAM)
-    mark = f"HOME={home.root}".encode()
-
-    def find():
-        for entry in os.listdir("/proc"):
-            try:
-                if entry.isdigit() and os.readlink(f"/proc/{entry}/exe") == binary and running(int(entry)):
-                    with open(f"/proc/{entry}/environ", "rb") as f:
-                        if mark in f.read().split(b"\0"):
-                            return int(entry)
-            except OSError:
-                continue
-        return None
-    return wait_for(find, what="the program's process")
 
 
 class ChatScenario(ServiceCase):
@@ -317,7 +277,7 @@ class ChatScenario(ServiceCase):
         wait_for(lambda: s.execute_async(STORED_OUTBOX, MEMBER) == [{"kind": "image", "status": "uploading"}],
                  what="the photo in the stored outbox")
         os.kill(pid, signal.SIGKILL)
-        wait_for(lambda: not running(pid), what="the program to die")
+        wait_for(lambda: not alive(pid), what="the program to die")
         s.close()
         wait_for(lambda: not of_home(self.home), timeout=20, what="every process of the killed run to end")
         api("DELETE", "_dev/faults")

@@ -22,7 +22,7 @@ import struct
 import zlib
 
 from dbus_tray import panel, wait_for_item
-from harness import BOOTED, DesktopTestCase, INVOKE, PROGRAM, wait_for
+from harness import BOOTED, DesktopTestCase, INVOKE, PROGRAM, alive, cmdline, program_pid, wait_for
 
 MARKER = b"\nBRINDLEMOOR-TEST-BUILD 0.5.2\n"
 
@@ -38,32 +38,6 @@ fetch('ipc://localhost/' + encodeURIComponent('plugin:event|listen'), {
   method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({event})})
   .then(r => r.text()).then(t => done(t), e => done('error ' + e));
 """
-
-
-def program_pid(binary):
-    """The process of `binary` that the driver started."""
-    def find():
-        for entry in os.listdir("/proc"):
-            try:
-                if entry.isdigit() and os.readlink(f"/proc/{entry}/exe") == binary and "--automation" in cmdline(entry):
-                    return int(entry)
-            except OSError:
-                continue
-        return None
-    return wait_for(find, what=f"the process of {binary}")
-
-
-def cmdline(pid):
-    with open(f"/proc/{pid}/cmdline", "rb") as f:
-        return [part.decode() for part in f.read().split(b"\0")[:-1]]
-
-
-def alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().split()[2] != "Z"
-    except FileNotFoundError:
-        return False
 
 
 def windows_of(pid):
@@ -198,7 +172,7 @@ class StartAtLogin(SystemServicesCase):
         self.assertEqual(self.invoke(s, "plugin:autostart|is_enabled"), {"value": False})
         self.assertEqual(self.invoke(s, "plugin:autostart|enable"), {"value": None})
         self.assertEqual(self.invoke(s, "plugin:autostart|is_enabled"), {"value": True})
-        end(program_pid(program))
+        end(program_pid(self.home, program))
 
         # The desktop's own launcher reads the entry as a session would at login.
         from gi.repository import Gio, GLib
@@ -305,7 +279,7 @@ class Restart(SystemServicesCase):
     def test_restart_brings_the_program_back_with_its_window_holding_the_lock(self):
         # Started hidden in the tray, as at login: a restart still brings the window.
         s = self.booted_session(args=("--hidden",))
-        pid = program_pid(PROGRAM)
+        pid = program_pid(self.home)
         self.addCleanup(end, pid)
         self.assertEqual(cmdline(pid), [PROGRAM, "--automation", "--hidden"])
         wait_for_item(self.watcher)
@@ -362,7 +336,7 @@ class SelfUpdate(SystemServicesCase):
     def test_a_signed_update_is_downloaded_with_progress_installed_and_restarted_into(self):
         self.offer(self.new_build)
         s = self.booted_session(self.installed)
-        pid = program_pid(self.installed)
+        pid = program_pid(self.home, self.installed)
         self.addCleanup(end, pid)
         rid = self.check(s)
         channel = "updater://download/test"
@@ -393,7 +367,7 @@ class SelfUpdate(SystemServicesCase):
         tampered = bytearray(self.new_build)
         tampered[len(tampered) // 2] ^= 0x01
         s = self.booted_session(self.installed)
-        self.addCleanup(end, program_pid(self.installed))
+        self.addCleanup(end, program_pid(self.home, self.installed))
         cases = [
             ("altered", bytes(tampered), self.new_build, None, None, "the update does not match its signature"),
             ("cut short", self.new_build[:-100], self.new_build, None, None,

@@ -18,9 +18,9 @@ import tempfile
 import time
 import unittest
 
-from harness import BOOTED, PATIENCE, PROGRAM, WebDriverError, start_program, stop, wait_for
+from harness import BOOTED, PATIENCE, PROGRAM, WebDriverError, alive, cmdline, program_pid, start_program, stop, wait_for
 from local_service import SERVICE, ServiceCase, api, token_for
-from test_system_services import Sodium, alive, cmdline, end, program_pid, windows_of
+from test_system_services import Sodium, end, windows_of
 
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 NEXT_BUILD_DIR = os.environ.get("BRINDLEMOOR_NEXT_BUILD_DIR", "")
@@ -200,7 +200,7 @@ class UpdateFromTheBanner(SettingsCase):
 
     def signed_in_copy(self, address="/settings/about"):
         s = self.driven(self.installed, {"BRINDLEMOOR_TEST_UPDATER_PUBKEY": self.sodium.public_key_setting()})
-        pid = program_pid(self.installed)
+        pid = program_pid(self.home, self.installed)
         self.addCleanup(end, pid)
         token = self.sign_in(s, address)
         return s, pid, token
@@ -248,7 +248,7 @@ class UpdateFromTheBanner(SettingsCase):
         end(pid)
         s.close()
         again = self.driven(self.installed, {"BRINDLEMOOR_TEST_UPDATER_PUBKEY": self.sodium.public_key_setting()})
-        self.addCleanup(end, program_pid(self.installed))
+        self.addCleanup(end, program_pid(self.home, self.installed))
         again.execute("location.replace('/settings/about')")
         self.wait_at(again, "/settings/about")
         wait_for(lambda: again.execute(VERSION) == f"{self.next_version} · Linux", what="the About page's version")
