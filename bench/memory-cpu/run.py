@@ -23,47 +23,19 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
+sys.path.insert(0, os.path.join(ROOT, "bench", "lib"))
 os.environ.setdefault("BRINDLEMOOR_PROGRAM", os.path.join(BUILD, "src", "brindlemoor"))
 
-import harness  # noqa: E402
 from dbus_tray import Watcher, pump_until, session_bus, wait_for_item  # noqa: E402
-from harness import BOOTED, Home, Session, mapped_windows, wait_for  # noqa: E402
+from harness import BOOTED, Home, Session, mapped_windows, program_pid, wait_for  # noqa: E402
 from local_service import LocalService, subscribers, token_for  # noqa: E402
+from process_tree import pss_kib, tree  # noqa: E402
 
 LOUNGE = 7
 MEMBER = "member@brindlemoor.test"
 SETTLE_S = float(os.environ.get("SETTLE_S", "20"))
 IDLE_S = float(os.environ.get("IDLE_S", "60"))
 CLOCK = os.sysconf("SC_CLK_TCK")
-
-
-def tree(pid):
-    """The process and all its descendants."""
-    parents = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
-            except OSError:
-                pass
-    found, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        found.append(p)
-        todo.extend(c for c, parent in parents.items() if parent == p)
-    return found
-
-
-def pss_kib(pid):
-    total = 0
-    for p in tree(pid):
-        try:
-            with open(f"/proc/{p}/smaps_rollup") as f:
-                total += next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
-        except (OSError, StopIteration):
-            pass
-    return total
 
 
 def cpu_ticks(pid):
@@ -89,21 +61,6 @@ def settled_pss(pid):
             return now
         last = now
     return last
-
-
-def program_pid(home):
-    """The program of this run, told by its home among others of the same build."""
-    binary = os.path.realpath(harness.PROGRAM)
-    mark = f"HOME={home.root}".encode()
-    for entry in os.listdir("/proc"):
-        try:
-            if entry.isdigit() and os.readlink(f"/proc/{entry}/exe") == binary:
-                with open(f"/proc/{entry}/environ", "rb") as f:
-                    if mark in f.read().split(b"\0"):
-                        return int(entry)
-        except OSError:
-            continue
-    return None
 
 
 def bare_pss():
@@ -139,7 +96,7 @@ def program_figures():
         s.wait_script("return document.querySelectorAll(\"[id^='message-']\").length > 0", timeout=60,
                       what="the lounge's messages")
         wait_for(lambda: subscribers(f"App.Models.Group.{LOUNGE}") > 0, timeout=30, what="the realtime connection")
-        pid = wait_for(lambda: program_pid(home), what="the program")
+        pid = program_pid(home)
         wait_for_item(watcher)
         memory = settled_pss(pid)
 

@@ -13,6 +13,9 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
+sys.path.insert(0, os.path.join(ROOT, "bench", "lib"))
+from process_tree import pss_kib  # noqa: E402
+
 MEMBER = "member@brindlemoor.test"
 # Antialiased text gives many shades; a bare window, the root's pattern and a blank view give few.
 PAINTED_COLOURS = 24
@@ -107,29 +110,6 @@ class Screen:
             destroy(image)
 
 
-def tree_pss_kib(pid):
-    """Proportional set size of a process and every process below it."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append(int(entry))
-            except (OSError, ValueError, IndexError):
-                pass
-    total, todo = 0, [pid]
-    while todo:
-        current = todo.pop()
-        todo.extend(children.get(current, []))
-        try:
-            with open(f"/proc/{current}/smaps_rollup") as f:
-                total += next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
-        except (OSError, StopIteration):
-            pass
-    return total
-
-
 def one_start(command, template, screen):
     home = tempfile.mkdtemp(prefix="bm-bench-")
     if template:
@@ -150,10 +130,10 @@ def one_start(command, template, screen):
                 break
         if painted is None:
             raise SystemExit(f"{command[0]} never painted its page")
-        samples = [(time.monotonic(), tree_pss_kib(p.pid))]
+        samples = [(time.monotonic(), pss_kib(p.pid))]
         while time.monotonic() - began < SETTLE_LIMIT_S:
             time.sleep(0.25)
-            samples.append((time.monotonic(), tree_pss_kib(p.pid)))
+            samples.append((time.monotonic(), pss_kib(p.pid)))
             recent = [kib for at, kib in samples if at >= samples[-1][0] - SETTLE_WINDOW_S]
             if samples[-1][0] - samples[0][0] >= SETTLE_WINDOW_S and max(recent) - min(recent) <= SETTLE_CHANGE * max(recent):
                 break
