@@ -14,6 +14,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 sys.path.insert(0, os.path.join(ROOT, "bench", "lib"))
+from harness import stop  # noqa: E402
 from process_tree import pss_kib  # noqa: E402
 
 MEMBER = "member@brindlemoor.test"
@@ -144,12 +145,7 @@ def one_start(command, template, screen):
                            timeout=60, check=False)
         return painted, samples[-1][1] / 1024
     finally:
-        p.terminate()
-        try:
-            p.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait(timeout=10)
+        stop(p, timeout=10)
         # The screen is clear again once the window has gone.
         deadline = time.monotonic() + 10
         while screen.colours() >= PAINTED_COLOURS and time.monotonic() < deadline:
