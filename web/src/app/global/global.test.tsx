@@ -53,12 +53,32 @@ describe('connection state', () => {
     expect(connectionStatus(signedIn, online, socket)).toEqual({ state, cause });
   });
 
+  // The states as the realtime client goes through them; each "connected" after a real
+  // interruption fetches everything again, the first connection nothing.
+  it.each([
+    { name: 'the first connection', states: ['connecting', 'connected'], refetches: 0 },
+    { name: 'a first connection after failed tries', states: ['connecting', 'unavailable', 'connecting', 'connected'], refetches: 1 },
+    { name: 'a drop and a reconnection', states: ['connecting', 'connected', 'connecting', 'connected'], refetches: 1 },
+    {
+      name: 'a longer outage',
+      states: ['connecting', 'connected', 'connecting', 'unavailable', 'connecting', 'connected'],
+      refetches: 1,
+    },
+    { name: 'two drops', states: ['connecting', 'connected', 'unavailable', 'connected', 'connecting', 'connected'], refetches: 2 },
+  ])('$name refetches $refetches time(s)', ({ states, refetches }) => {
+    const invalidate = vi.spyOn(queryClient, 'invalidateQueries').mockResolvedValue();
+    renderHook(() => useConnectionState());
+    for (const state of states) act(() => connection.move(state));
+    expect(invalidate).toHaveBeenCalledTimes(refetches);
+  });
+
   it('a drop shorter than the delay shows nothing, yet everything is fetched again when it is back', () => {
     const invalidate = vi.spyOn(queryClient, 'invalidateQueries').mockResolvedValue();
     const { result } = renderHook(() => {
       const live = useConnectionState();
       return { live, shown: useShownState(live.state, live.cause) };
     });
+    act(() => connection.move('connecting'));
     act(() => connection.move('connected'));
     expect(invalidate).not.toHaveBeenCalled();
     act(() => connection.move('unavailable'));
