@@ -156,6 +156,39 @@ describe('window keys', () => {
     expect(active()).toBe('qs-settings');
   });
 
+  it('arrow keys on an empty list leave the first item to arrive active', async () => {
+    sessionStore.signIn('token', 'ann@example.com');
+    // The cache tells its observers on a later tick.
+    const groupsLoaded = (names: string[]) =>
+      act(async () => {
+        queryClient.setQueryData(['groups', ''], {
+          pages: [{ data: names.map((name, i) => ({ id: i + 1, name, unread_count: 0 })), current_page: 1, last_page: 1 }],
+          pageParams: [1],
+        });
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      });
+    await groupsLoaded([]);
+    render(<GlobalKeys />, { wrapper });
+    act(() => void fireEvent.keyDown(window, { key: 'k', ctrlKey: true }));
+    const input = screen.getByRole('combobox', { name: 'Jump to' });
+    const active = () => input.getAttribute('aria-activedescendant');
+    fireEvent.change(input, { target: { value: 'quill' } });
+    expect(active()).toBeNull();
+    fireEvent.keyDown(input, { key: 'ArrowDown' });
+    fireEvent.keyDown(input, { key: 'ArrowUp' });
+    fireEvent.keyDown(input, { key: 'ArrowDown' });
+    await groupsLoaded(['Quill club', 'Quilling']);
+    expect(active()).toBe('qs-g1');
+    fireEvent.keyDown(input, { key: 'ArrowDown' });
+    expect(active()).toBe('qs-g2');
+    // The list shortens under the active item: the last one becomes active, and stays
+    // so when the list grows again.
+    await groupsLoaded(['Quill club']);
+    expect(active()).toBe('qs-g1');
+    await groupsLoaded(['Quill club', 'Quilling']);
+    expect(active()).toBe('qs-g1');
+  });
+
   it('in a browser the shortcuts list has no zoom line; in the shell it has', () => {
     const zoom = (shell: boolean) => shortcutGroups(false, shell)[0]!.items.some((item) => item.label === 'Zoom in, out, reset');
     expect([zoom(false), zoom(true)]).toEqual([false, true]);
