@@ -1,4 +1,5 @@
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { useState } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import 'fake-indexeddb/auto';
 import { sessionStore } from '../../foundation/session';
@@ -10,6 +11,7 @@ import { postChanges } from './EditPostDialog';
 import { NewPostComposer } from './NewPostComposer';
 import { roomMessage } from './photo-drafts';
 import { postMentionQuery } from './post-mentions';
+import { PostTextField, type PostBody } from './PostTextField';
 
 const upload = vi.hoisted(() => vi.fn());
 vi.mock('../../foundation/uploads', () => ({ uploadFile: upload }));
@@ -17,6 +19,16 @@ vi.mock('../posts-api', async (original) => ({
   ...(await original<typeof import('../posts-api')>()),
   fetchCategories: () => Promise.resolve([{ id: 3, name: 'Events' }]),
   createPost: vi.fn(),
+  fetchMentionableUsers: () =>
+    Promise.resolve({
+      data: [
+        { id: 1, name: 'Ann Lee' },
+        { id: 2, name: 'Bea Chen' },
+        { id: 3, name: 'Cal Moor' },
+      ],
+      current_page: 1,
+      last_page: 1,
+    }),
 }));
 
 installDialogMethods();
@@ -43,6 +55,51 @@ describe('mention queries while writing a post', () => {
     ['word@', null],
   ])('%j opens %j', (text, query) => {
     expect(postMentionQuery(text)).toBe(query);
+  });
+});
+
+describe('keys while the mention picker is open', () => {
+  function Field({ onSubmit }: { onSubmit: () => void }) {
+    const [body, setBody] = useState<PostBody>({ text: '', mentions: [] });
+    return <PostTextField body={body} onChange={setBody} onSubmit={onSubmit} onPasteImages={() => {}} />;
+  }
+  // As a keyboard presses them: down, then up again, each read back by the field.
+  const press = (field: HTMLElement, key: string, modifiers: { ctrlKey?: boolean; metaKey?: boolean } = {}) => {
+    fireEvent.keyDown(field, { key, ...modifiers });
+    fireEvent.keyUp(field, { key, ...modifiers });
+  };
+
+  it.each([
+    { keys: ['Enter'], text: '@Ann Lee ' },
+    { keys: ['ArrowDown', 'Enter'], text: '@Bea Chen ' },
+    { keys: ['ArrowDown', 'ArrowDown', 'ArrowUp', 'Tab'], text: '@Bea Chen ' },
+    { keys: ['ArrowUp', 'Enter'], text: '@Ann Lee ' },
+    { keys: ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'], text: '@Cal Moor ' },
+  ])('$keys picks $text', async ({ keys, text }) => {
+    const onSubmit = vi.fn();
+    await renderInApp(<Field onSubmit={onSubmit} />);
+    const field = screen.getByRole('textbox', { name: 'Post text' }) as HTMLTextAreaElement;
+    fireEvent.change(field, { target: { value: '@' } });
+    fireEvent.keyUp(field, { key: '@' });
+    await screen.findByRole('option', { name: 'Cal Moor' });
+    for (const key of keys) press(field, key);
+    await waitFor(() => expect(field.value).toBe(text));
+    expect(screen.queryByRole('listbox', { name: 'People to mention' })).toBeNull();
+    expect(onSubmit).not.toHaveBeenCalled();
+  });
+
+  it.each([{ ctrlKey: true }, { metaKey: true }])('%o with Enter closes the picker and sends', async (modifier) => {
+    const onSubmit = vi.fn();
+    await renderInApp(<Field onSubmit={onSubmit} />);
+    const field = screen.getByRole('textbox', { name: 'Post text' }) as HTMLTextAreaElement;
+    fireEvent.change(field, { target: { value: 'Hello @' } });
+    fireEvent.keyUp(field, { key: '@' });
+    await screen.findByRole('option', { name: 'Ann Lee' });
+    press(field, 'ArrowDown');
+    fireEvent.keyDown(field, { key: 'Enter', ...modifier });
+    expect(onSubmit).toHaveBeenCalledTimes(1);
+    expect(field.value).toBe('Hello @');
+    await waitFor(() => expect(screen.queryByRole('listbox', { name: 'People to mention' })).toBeNull());
   });
 });
 
