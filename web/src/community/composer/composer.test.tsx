@@ -7,7 +7,7 @@ import { installDialogMethods } from '../../foundation/testing/dialog';
 import { getToasts } from '../../foundation/toast';
 import type { Post } from '../../foundation/schemas';
 import { renderInApp } from '../testing/render';
-import { postChanges } from './EditPostDialog';
+import { EditPostDialog, postChanges } from './EditPostDialog';
 import { NewPostComposer } from './NewPostComposer';
 import { roomMessage } from './photo-drafts';
 import { postMentionQuery } from './post-mentions';
@@ -17,7 +17,7 @@ const upload = vi.hoisted(() => vi.fn());
 vi.mock('../../foundation/uploads', () => ({ uploadFile: upload }));
 vi.mock('../posts-api', async (original) => ({
   ...(await original<typeof import('../posts-api')>()),
-  fetchCategories: () => Promise.resolve([{ id: 3, name: 'Events' }]),
+  fetchCategories: () => Promise.resolve([{ id: 2, name: 'News' }, { id: 3, name: 'Events' }]),
   createPost: vi.fn(),
   fetchMentionableUsers: () =>
     Promise.resolve({
@@ -137,6 +137,35 @@ describe('room for photos', () => {
     expect(screen.getByRole('button', { name: 'Post' })).toHaveProperty('disabled', true);
     fireEvent.click(retry);
     await waitFor(() => expect(screen.getByRole('button', { name: 'Post' })).toHaveProperty('disabled', false));
+  });
+});
+
+describe('the edit dialog at its start', () => {
+  const edited = (extra: Partial<Post>) =>
+    ({ id: 9, content: 'Hello', is_hidden: false, user: { id: 1, name: 'Ann' }, images: [], ...extra }) as unknown as Post;
+
+  it.each([
+    { name: 'the category record', extra: { category: { id: 3, name: 'Events' }, post_category_id: null }, shown: '3' },
+    { name: 'the record over the id', extra: { category: { id: 3, name: 'Events' }, post_category_id: 2 }, shown: '3' },
+    { name: 'the id without a record', extra: { category: null, post_category_id: 2 }, shown: '2' },
+    { name: 'neither', extra: {}, shown: '' },
+  ])('takes its category from $name, and Save waits for a change', async ({ extra, shown }) => {
+    await renderInApp(<EditPostDialog post={edited(extra)} open onClose={() => {}} />);
+    const select = screen.getByRole('combobox', { name: 'Category' }) as HTMLSelectElement;
+    await screen.findByRole('option', { name: 'Events' });
+    expect(select.value).toBe(shown);
+    expect(screen.getByRole('button', { name: 'Save' })).toHaveProperty('disabled', true);
+  });
+
+  it('shows the pictures in their order, a missing order as 0', async () => {
+    const images = [
+      { id: 1, order: 2, image_path_url: 'https://img.test/c.jpg' },
+      { id: 2, order: 1, image_path_url: 'https://img.test/b.jpg' },
+      { id: 3, image_path_url: 'https://img.test/a.jpg' },
+    ];
+    await renderInApp(<EditPostDialog post={edited({ images } as Partial<Post>)} open onClose={() => {}} />);
+    const shown = [...document.querySelectorAll('.post-photo-tile img')].map((img) => img.getAttribute('src'));
+    expect(shown).toEqual(['https://img.test/a.jpg', 'https://img.test/b.jpg', 'https://img.test/c.jpg']);
   });
 });
 
