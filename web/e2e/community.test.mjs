@@ -89,6 +89,34 @@ describe('community pages against the local service', () => {
     await page.close();
   });
 
+  it('files dragged over the new post dialog show the overlay over all of it, and dropped on its footer they are added', async () => {
+    for (const theme of ['light', 'dark']) {
+      const page = await signedIn('/home', { theme });
+      await page.getByRole('button', { name: 'New post' }).click();
+      const dialog = page.getByRole('dialog', { name: 'New post' });
+      await dialog.getByRole('button', { name: /Add photos/ }).and(page.locator(':enabled')).waitFor();
+      const files = await page.evaluateHandle((png) => {
+        const transfer = new DataTransfer();
+        const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+        transfer.items.add(new File([bytes], 'dropped.png', { type: 'image/png' }));
+        return transfer;
+      }, PNG.toString('base64'));
+      const footer = dialog.locator('.post-composer-footer');
+      await footer.dispatchEvent('dragenter', { dataTransfer: files });
+      await footer.dispatchEvent('dragover', { dataTransfer: files });
+      const overlay = dialog.getByText('Drop photos to add');
+      await overlay.waitFor();
+      const [shown, around] = [await overlay.boundingBox(), await dialog.boundingBox()];
+      assert.ok(shown.y - around.y <= 8 && around.y + around.height - (shown.y + shown.height) <= 8, 'the overlay covers the title bar and the footer');
+      await page.screenshot({ path: `${SHOTS}/community-new-post-drop-${theme}.png` });
+      await footer.dispatchEvent('drop', { dataTransfer: files });
+      await overlay.waitFor({ state: 'detached' });
+      await dialog.locator('.post-photo-tile').waitFor();
+      await dialog.getByRole('button', { name: 'Discard' }).click();
+      await page.close();
+    }
+  });
+
   it('the edit dialog of a post sent in the older shape shows its photos in order and starts on its topic', async () => {
     const OWN_POST = 4;
     const sent = (await app.service.call('GET', `api/posts/${OWN_POST}`, { token: app.token })).body.data;

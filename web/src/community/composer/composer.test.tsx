@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, createEvent, fireEvent, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import 'fake-indexeddb/auto';
@@ -126,6 +126,41 @@ describe('room for photos', () => {
     expect(post).toHaveProperty('disabled', true);
     await act(async () => pending.forEach((resolve, i) => resolve(`uploads/${i}.png`)));
     expect(post).toHaveProperty('disabled', false);
+  });
+
+  it.each([
+    ['its title', () => screen.getByRole('heading', { name: 'New post' })],
+    ['the text field', () => screen.getByRole('textbox', { name: 'Post text' })],
+    ['the footer', () => document.querySelector('.post-composer-footer')!],
+    ['a footer button', () => screen.getByRole('button', { name: 'Cancel' })],
+  ])('files dragged over %s show the overlay, and dropped there they are added', async (_name, where) => {
+    upload.mockImplementation(() => new Promise<string>(() => {}));
+    await renderInApp(<NewPostComposer open onClose={() => {}} />);
+    await waitFor(() => expect(screen.getByRole('button', { name: /Add photos/ })).not.toHaveProperty('disabled', true), { timeout: 5000 });
+    const target = where();
+    fireEvent.dragEnter(target, { dataTransfer: { types: ['Files'] } });
+    fireEvent.dragOver(target, { dataTransfer: { types: ['Files'] } });
+    expect(screen.getByText('Drop photos to add')).toBeTruthy();
+    fireEvent.drop(target, { dataTransfer: { files: [image('a.png'), image('b.png')], types: ['Files'] } });
+    expect(screen.queryByText('Drop photos to add')).toBeNull();
+    expect(document.querySelectorAll('.post-photo-tile')).toHaveLength(2);
+  });
+
+  it('the overlay goes when the drag leaves the dialog, not when it moves within it', async () => {
+    await renderInApp(<NewPostComposer open onClose={() => {}} />);
+    const title = screen.getByRole('heading', { name: 'New post' });
+    const footer = document.querySelector('.post-composer-footer')!;
+    // This document has no drag events of its own, so the one that leaves is made by hand.
+    const leave = (from: Element, to: Element) => {
+      const event = createEvent.dragLeave(from, { dataTransfer: { types: ['Files'] } });
+      Object.defineProperty(event, 'relatedTarget', { value: to });
+      fireEvent(from, event);
+    };
+    fireEvent.dragOver(title, { dataTransfer: { types: ['Files'] } });
+    leave(title, footer);
+    expect(screen.getByText('Drop photos to add')).toBeTruthy();
+    leave(footer, document.body);
+    expect(screen.queryByText('Drop photos to add')).toBeNull();
   });
 
   it('a failed upload keeps Post disabled until retried', async () => {
