@@ -89,6 +89,61 @@ describe('community pages against the local service', () => {
     await page.close();
   });
 
+  it('files dragged over the new post dialog show the overlay over all of it, and dropped on its footer they are added', async () => {
+    for (const theme of ['light', 'dark']) {
+      const page = await signedIn('/home', { theme });
+      await page.getByRole('button', { name: 'New post' }).click();
+      const dialog = page.getByRole('dialog', { name: 'New post' });
+      await dialog.getByRole('button', { name: /Add photos/ }).and(page.locator(':enabled')).waitFor();
+      const files = await page.evaluateHandle((png) => {
+        const transfer = new DataTransfer();
+        const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+        transfer.items.add(new File([bytes], 'dropped.png', { type: 'image/png' }));
+        return transfer;
+      }, PNG.toString('base64'));
+      const footer = dialog.locator('.post-composer-footer');
+      await footer.dispatchEvent('dragenter', { dataTransfer: files });
+      await footer.dispatchEvent('dragover', { dataTransfer: files });
+      const overlay = dialog.getByText('Drop photos to add');
+      await overlay.waitFor();
+      const [shown, around] = [await overlay.boundingBox(), await dialog.boundingBox()];
+      assert.ok(shown.y - around.y <= 8 && around.y + around.height - (shown.y + shown.height) <= 8, 'the overlay covers the title bar and the footer');
+      await page.screenshot({ path: `${SHOTS}/community-new-post-drop-${theme}.png` });
+      await footer.dispatchEvent('drop', { dataTransfer: files });
+      await overlay.waitFor({ state: 'detached' });
+      await dialog.locator('.post-photo-tile').waitFor();
+      await dialog.getByRole('button', { name: 'Discard' }).click();
+      await page.close();
+    }
+  });
+
+  it('the edit dialog of a post sent in the older shape shows its photos in order and starts on its topic', async () => {
+    const OWN_POST = 4;
+    const sent = (await app.service.call('GET', `api/posts/${OWN_POST}`, { token: app.token })).body.data;
+    assert.equal(sent.post_category_id, undefined, 'the service sends the topic only as a record');
+    const inOrder = [...sent.images].sort((a, b) => (a.order ?? 0) - (b.order ?? 0)).map((image) => image.image_path_url);
+    assert.notDeepEqual(sent.images.map((image) => image.image_path_url), inOrder, 'the service sends the photos unsorted');
+    const page = await signedIn(`/post/${OWN_POST}`);
+    await page.locator('.post-card').getByRole('button', { name: 'More' }).click();
+    await page.getByRole('menuitem', { name: 'Edit post' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Edit post' });
+    await dialog.locator('.post-photo-tile img').nth(inOrder.length - 1).waitFor();
+    assert.deepEqual(await dialog.locator('.post-photo-tile img').evaluateAll((images) => images.map((img) => img.src)), inOrder);
+    await dialog.getByLabel('Category').locator('option', { hasText: sent.category.name }).waitFor({ state: 'attached' });
+    assert.equal(await dialog.getByLabel('Category').locator('option:checked').textContent(), sent.category.name);
+    assert.equal(await dialog.getByRole('button', { name: 'Save', exact: true }).isDisabled(), true);
+    for (const theme of ['light', 'dark']) {
+      await page.evaluate((t) => localStorage.setItem('tv.theme', t), theme);
+      await page.reload({ waitUntil: 'load' });
+      await page.locator('.post-card').getByRole('button', { name: 'More' }).click();
+      await page.getByRole('menuitem', { name: 'Edit post' }).click();
+      await dialog.locator('.post-photo-tile img').nth(inOrder.length - 1).waitFor();
+      await page.waitForFunction(() => [...document.querySelectorAll('.post-photo-tile img')].every((img) => img.complete));
+      await page.screenshot({ path: `${SHOTS}/community-edit-post-${theme}.png` });
+    }
+    await page.close();
+  });
+
   it('12 lines stand whole and 13 clamp with "Read more"', async () => {
     const lines = (n) => Array.from({ length: n }, (_, i) => `line ${i + 1}`).join('\n');
     const twelve = await app.service.call('POST', 'api/posts', { token: app.token, body: { content: lines(12), post_category_id: null, images: [] } });
