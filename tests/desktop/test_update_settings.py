@@ -103,7 +103,9 @@ def build_next_version(folder):
         if not os.path.islink(link):
             os.symlink(os.path.join(REPO, shared), link)
     build = os.path.join(folder, "build")
-    subprocess.run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+    # A build for the tests: the updated program is driven with the run's own key as well.
+    subprocess.run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                    "-DBRINDLEMOOR_TEST_OVERRIDES=ON"],
                    check=True, capture_output=True, timeout=300)
     made = subprocess.run(["cmake", "--build", build, "--target", "brindlemoor", "-j", "4"],
                           capture_output=True, text=True, timeout=1200)
