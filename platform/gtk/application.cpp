@@ -202,7 +202,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "brindlemoor");
-    webkit_application_info_set_version(info, 0, 5, 1);
+    webkit_application_info_set_version(info, manifest::VERSION_MAJOR, manifest::VERSION_MINOR, manifest::VERSION_PATCH);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view",

@@ -16,6 +16,11 @@ import urllib.error
 import urllib.request
 
 PROGRAM = os.environ.get("BRINDLEMOOR_PROGRAM", "")
+REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+# The one file the program's version is written in, for both of its builds.
+VERSION_FILE = os.path.join(REPO, "config", "version.json")
+with open(VERSION_FILE) as f:
+    PROGRAM_VERSION = json.load(f)["version"]
 
 # True once the page's own script has started the web UI.
 BOOTED = "return document.documentElement.dataset.booted === '1'"

@@ -22,7 +22,7 @@ import struct
 import zlib
 
 from dbus_tray import panel, wait_for_item
-from harness import BOOTED, DesktopTestCase, INVOKE, PROGRAM, alive, cmdline, program_pid, wait_for
+from harness import BOOTED, PROGRAM_VERSION, DesktopTestCase, INVOKE, PROGRAM, alive, cmdline, program_pid, wait_for
 
 MARKER = b"\nBRINDLEMOOR-TEST-BUILD 0.5.2\n"
 
@@ -330,7 +330,7 @@ class SelfUpdate(SystemServicesCase):
         answer = self.invoke(s, "plugin:updater|check")
         self.assertIn("value", answer, answer)
         self.assertEqual(answer["value"]["version"], "0.5.2")
-        self.assertEqual(answer["value"]["currentVersion"], "0.5.1")
+        self.assertEqual(answer["value"]["currentVersion"], PROGRAM_VERSION)
         return answer["value"]["rid"]
 
     def test_a_signed_update_is_downloaded_with_progress_installed_and_restarted_into(self):
