@@ -50,7 +50,7 @@ class WithWindowManager(DesktopTestCase):
         return GdkX11.x11_get_server_time(self.clock.get_window())
 
     def test_a_second_start_with_a_token_makes_the_running_window_active(self):
-        program = start_program(self.home, stderr=subprocess.DEVNULL)
+        program = start_program(self.home)
         self.addCleanup(stop, program)
         ours = wait_for(visible_windows, what="the program's window")[0]
 
@@ -74,7 +74,7 @@ class WithWindowManager(DesktopTestCase):
         # With a tray the first copy, started hidden, would stay in it.
         panel(self)
         sock = os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock")
-        primary = start_program(self.home, "--hidden", stderr=subprocess.DEVNULL)
+        primary = start_program(self.home, "--hidden")
         self.addCleanup(stop, primary)
         # Held still the moment it listens, long before its window exists.
         wait_for(lambda: os.path.exists(sock), interval=0.001, what="the first copy's socket")

@@ -27,7 +27,7 @@ class Tray(WithTrayHost):
         return session.execute_async(INVOKE, command, args)
 
     def test_hidden_start_with_a_tray_stays_unmapped(self):
-        program = start_program(self.home, "--hidden", stderr=subprocess.DEVNULL)
+        program = start_program(self.home, "--hidden")
         self.addCleanup(stop, program)
         item = wait_for_item(self.watcher)
         self.assertEqual(item.tooltip_title(), "Brindlemoor")
@@ -37,7 +37,7 @@ class Tray(WithTrayHost):
         wait_for(visible_windows, what="a left click to show the window")
 
     def test_the_menu_reads_as_built_and_quit_ends_with_0(self):
-        program = start_program(self.home, stderr=subprocess.DEVNULL)
+        program = start_program(self.home)
         self.addCleanup(stop, program)
         item = wait_for_item(self.watcher)
         menu = item.menu()
@@ -94,7 +94,7 @@ class CloseToTray(WithTrayHost):
         wait_for(lambda: not visible_windows(), what="the window to hide")
 
     def test_first_close_hides_with_one_notice_the_second_without(self):
-        program = start_program(self.home, stderr=subprocess.DEVNULL)
+        program = start_program(self.home)
         self.addCleanup(stop, program)
         item = wait_for_item(self.watcher)
         self.close_window()
@@ -113,7 +113,7 @@ class CloseToTray(WithTrayHost):
 
 class WithoutTray(DesktopTestCase):
     def test_hidden_start_without_a_tray_shows_the_window_and_close_quits(self):
-        program = start_program(self.home, "--hidden")
+        program = start_program(self.home, "--hidden", stderr=subprocess.PIPE)
         self.addCleanup(stop, program)
         wait_for(visible_windows, what="the window")
         window = visible_windows()[0]
@@ -138,7 +138,7 @@ class WithoutTray(DesktopTestCase):
         os.makedirs(self.home.app_dir, exist_ok=True)
         with open(os.path.join(self.home.app_dir, "appearance"), "w") as f:
             f.write("dark")
-        program = start_program(self.home, stderr=subprocess.DEVNULL)
+        program = start_program(self.home)
         self.addCleanup(stop, program)
 
         # The page cannot paint while its web process is held: what shows is the window's own.

@@ -16,7 +16,7 @@ def visible_windows():
 
 class SingleInstance(DesktopTestCase):
     def start_primary(self, *args):
-        primary = start_program(self.home, *args, stderr=subprocess.DEVNULL)
+        primary = start_program(self.home, *args)
         self.addCleanup(stop, primary)
         sock = os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock")
         wait_for(lambda: os.path.exists(sock), what="the running copy's socket")
@@ -37,7 +37,7 @@ class SingleInstance(DesktopTestCase):
         self.assertIsNone(primary.poll())
 
     def test_eight_starts_at_once_make_one_running_copy(self):
-        starts = [start_program(self.home, stderr=subprocess.DEVNULL) for _ in range(8)]
+        starts = [start_program(self.home) for _ in range(8)]
         for p in starts:
             self.addCleanup(stop, p)
         wait_for(lambda: sum(p.poll() is not None for p in starts) == 7, timeout=20,

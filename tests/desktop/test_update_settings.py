@@ -348,7 +348,7 @@ class DisplayAndStartup(SettingsCase):
         s.close()
 
         # Started on its own: from the first frame on, the window is dark.
-        process = start_program(self.home, stderr=subprocess.DEVNULL)
+        process = start_program(self.home)
         self.addCleanup(stop, process)
         window = wait_for(lambda: (lambda w: w[0] if w else None)(windows_of(process.pid)), timeout=20,
                           what="the window")
