@@ -1,17 +1,16 @@
 // One chat message in the conversation: the row with avatar and sender line,
 // the bubble with its content by kind, hover actions and reaction chips.
-import { memo, type MouseEvent } from 'react';
+import { memo, useState, type MouseEvent } from 'react';
 import { mentionsUser, messageKind } from '../../chat/message-text';
 import { classNames } from '../../foundation/format';
 import { profileCardTrigger } from '../../foundation/profile-card';
 import type { Message } from '../../foundation/schemas';
 import { Avatar } from '../../foundation/ui/Avatar';
-import { ReplyIcon } from '../../foundation/ui/icons';
 import { NameWithBadge } from '../../foundation/ui/MemberBadge';
 import { safeHttpUrl } from '../../foundation/url-safety';
 import { VoiceNoteBubble } from '../composer/VoiceNoteBubble';
-import { DotsIcon, SmileIcon, StruckCircleIcon } from './bubble-icons';
-import { HoverAction } from './HoverAction';
+import { StruckCircleIcon } from './bubble-icons';
+import { HoverActions } from './HoverActions';
 import { LinkPreviewCard } from './LinkPreviewCard';
 import { MediaBox } from './MediaBox';
 import { MessageMeta } from './MessageMeta';
@@ -104,17 +103,26 @@ function MessageBubbleRow(props: MessageBubbleProps) {
   const media = kind === 'image' || kind === 'video';
   // The name is the button's text, which names it.
   const nameTrigger = { ...profileCardTrigger(sender), 'aria-label': undefined };
+  // Once wanted, the actions stay for the row's lifetime: a menu opened from
+  // them gives the focus back to its button.
+  const [actionsWanted, setActionsWanted] = useState(false);
+  const wantActions = deleted || actionsWanted ? undefined : () => setActionsWanted(true);
 
   return (
     <div
       id={`message-${message.id}`}
+      // Focusable, so the keyboard reaches the actions of any row, own text rows included.
+      tabIndex={0}
       className={classNames(
         'msg-row',
         mine ? 'msg-row-mine' : 'msg-row-other',
         first && 'msg-row-first',
         reactions.length > 0 && 'msg-row-reacted',
+        highlighted && 'msg-row-highlighted',
       )}
       onContextMenu={(event) => props.onContextMenu(event, message)}
+      onPointerEnter={wantActions}
+      onFocus={wantActions}
     >
       {!mine && (
         <div className="msg-avatar-column">
@@ -150,18 +158,8 @@ function MessageBubbleRow(props: MessageBubbleProps) {
             )}
             <BubbleContent message={message} groupId={props.groupId} mine={mine} onOpenMedia={props.onOpenMedia} />
           </div>
-          {!deleted && (
-            <div className="msg-hover-actions">
-              <HoverAction label="React" onClick={(button) => props.onReactMenu(button, message)}>
-                <SmileIcon className="msg-hover-icon" />
-              </HoverAction>
-              <HoverAction label="Reply" onClick={() => props.onReply(message)}>
-                <ReplyIcon className="msg-hover-icon" />
-              </HoverAction>
-              <HoverAction label="Message actions" onClick={(button) => props.onMore(button, message)}>
-                <DotsIcon className="msg-hover-icon" />
-              </HoverAction>
-            </div>
+          {!deleted && actionsWanted && (
+            <HoverActions message={message} onReactMenu={props.onReactMenu} onReply={props.onReply} onMore={props.onMore} />
           )}
           {reactions.length > 0 && (
             <ReactionChips

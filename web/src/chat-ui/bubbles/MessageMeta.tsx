@@ -1,6 +1,7 @@
 // The time of a message, with its edited mark.
-import { classNames, formatDateTime, formatTime } from '../../foundation/format';
+import { classNames } from '../../foundation/format';
 import type { Message } from '../../foundation/schemas';
+import { metaTexts } from './meta-texts';
 
 export interface MessageMetaProps {
   m: Message;
@@ -8,11 +9,11 @@ export interface MessageMetaProps {
 }
 
 export function MessageMeta({ m, className }: MessageMetaProps) {
-  const edited = !!m.edited_at && !m.is_deleted;
+  const texts = metaTexts(m);
   return (
-    <span className={classNames('msg-meta', className)} title={formatDateTime(m.created_at)}>
-      {edited && <span title={`Edited ${formatDateTime(m.edited_at)}`}>Edited · </span>}
-      {formatTime(m.created_at)}
+    <span className={classNames('msg-meta', className)} title={texts.title}>
+      {texts.editedTitle !== null && <span title={texts.editedTitle}>Edited · </span>}
+      {texts.time}
     </span>
   );
 }

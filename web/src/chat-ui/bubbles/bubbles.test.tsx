@@ -1,7 +1,8 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { OutboxItem } from '../../chat/outbox';
 import { message } from '../../chat/testing/chat-fixtures';
+import { formatDateTime, formatTime } from '../../foundation/format';
 import type { Message } from '../../foundation/schemas';
 import { MessageBubble, type MessageBubbleProps } from './MessageBubble';
 import { OutboxBubble } from './OutboxBubble';
@@ -46,6 +47,7 @@ describe('MessageBubble', () => {
       }),
     );
     expect(screen.getByText('This message was deleted')).toBeTruthy();
+    act(() => (container.querySelector('#message-5') as HTMLElement).focus());
     expect(screen.queryByRole('button', { name: 'React' })).toBeNull();
     expect(screen.queryByRole('button', { name: /reaction/ })).toBeNull();
     expect(screen.queryByRole('button', { name: /Replying to/ })).toBeNull();
@@ -63,6 +65,18 @@ describe('MessageBubble', () => {
     expect(quote.querySelector('img.msg-quote-thumb')).toBeNull();
     fireEvent.click(quote);
     expect(onJumpTo).toHaveBeenCalledWith(4);
+  });
+
+  it('a text row carries one time stamp, with the edited mark and both titles; the room kept for it says the same', () => {
+    const m = message(13, { edited_at: '2026-03-01T11:30:00.000Z' });
+    const { container } = bubble(m);
+    const stamps = container.querySelectorAll('.msg-meta');
+    expect(stamps).toHaveLength(1);
+    const stamp = stamps[0]!;
+    expect(stamp.getAttribute('title')).toBe(formatDateTime(m.created_at));
+    expect(stamp.textContent).toBe(`Edited · ${formatTime(m.created_at)}`);
+    expect(within(stamp as HTMLElement).getByText('Edited ·').getAttribute('title')).toBe(`Edited ${formatDateTime(m.edited_at)}`);
+    expect(container.querySelector('.msg-text-body')!.getAttribute('data-meta')).toBe(stamp.textContent);
   });
 
   it('reaction chips carry the label, pressed state, names and toggle', () => {
@@ -84,9 +98,22 @@ describe('MessageBubble', () => {
     expect(onToggleReaction).toHaveBeenCalledWith(m, '❤️');
   });
 
+  it.each([
+    ['a pointer over the row', (row: HTMLElement) => fireEvent.pointerOver(row)],
+    ['the focus on the row', (row: HTMLElement) => act(() => row.focus())],
+  ])('hover actions are built by %s', (_name, reach) => {
+    const { container } = bubble(message(12));
+    expect(screen.queryByRole('button', { name: 'Reply' })).toBeNull();
+    reach(container.querySelector<HTMLElement>('#message-12')!);
+    expect(screen.getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual(
+      expect.arrayContaining(['React', 'Reply', 'Message actions']),
+    );
+  });
+
   it('hover actions pass their buttons; a right-click passes the event', () => {
     const m = message(8, { user: { id: 1, name: 'Ann Lee', is_partner: true } });
     const { onReactMenu, onMore, onReply, onContextMenu, container } = bubble(m);
+    act(() => container.querySelector<HTMLElement>('#message-8')!.focus());
     fireEvent.click(screen.getByRole('button', { name: 'React' }));
     fireEvent.click(screen.getByRole('button', { name: 'Message actions' }));
     fireEvent.click(screen.getByRole('button', { name: 'Reply' }));

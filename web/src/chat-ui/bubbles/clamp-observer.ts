@@ -1,22 +1,35 @@
-// One ResizeObserver for every message text on the page: a clamp must follow
-// the pane and the window when they are resized, not only when its row
-// renders again, and one observer for all rows costs far less than one each.
+// One ResizeObserver for every message text on the page. It decides each
+// text's clamp after layout and before paint, with every text that was mounted
+// or resized in the same frame: the reads find layout done, and the clamps that
+// change render together in one commit instead of forcing a layout per row.
+// A clamp must also follow the pane and the window when they are resized, not
+// only when its row renders again.
+import { flushSync } from 'react-dom';
 
-type Remeasure = () => void;
+/** Measures the element again; true when what it shows changed (for the listeners below). */
+type Remeasure = () => boolean | void;
 
 const watched = new Map<Element, Remeasure>();
+const listeners = new Set<() => void>();
 let observer: ResizeObserver | null = null;
 
 function sharedObserver(): ResizeObserver | null {
   if (observer === null && typeof ResizeObserver !== 'undefined') {
     observer = new ResizeObserver((entries) => {
-      for (const entry of entries) watched.get(entry.target)?.();
+      let changed = false;
+      flushSync(() => {
+        for (const entry of entries) if (watched.get(entry.target)?.()) changed = true;
+      });
+      if (changed) for (const listener of listeners) listener();
     });
   }
   return observer;
 }
 
-/** Calls `remeasure` whenever the element's box changes size; returns the way to stop. */
+/**
+ * Calls `remeasure` once after the element's first layout and whenever its box
+ * changes size; returns the way to stop.
+ */
 export function watchSize(element: Element, remeasure: Remeasure): () => void {
   const shared = sharedObserver();
   watched.set(element, remeasure);
@@ -25,4 +38,10 @@ export function watchSize(element: Element, remeasure: Remeasure): () => void {
     watched.delete(element);
     shared?.unobserve(element);
   };
+}
+
+/** Calls `listener` after clamps changed, in the same frame, before it is painted. */
+export function onClampsChanged(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
 }

@@ -25,7 +25,7 @@ import {
   NEAR_EDGE_PX,
   NO_WINDOW,
   resolveWindow,
-  capGrowth,
+  capWindow,
   sameWindow,
   SCROLL_KEYS,
   shiftDown,
@@ -160,6 +160,8 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
   // A smooth scroll to the bottom started by the list itself: the scroll
   // events on its way there do not mean the member left the bottom.
   const following = useRef(false);
+  // Where that smooth scroll is headed: the largest scroll top when it started.
+  const followingTo = useRef(0);
   const lastTop = useRef(0);
 
   const { start, end } = resolveWindow(ids, win);
@@ -192,6 +194,7 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
       if (!el) return;
       const resolved = scrollBehavior(behavior);
       following.current = resolved === 'smooth' && distanceFromBottom(el) > 1;
+      followingTo.current = el.scrollHeight - el.clientHeight;
       el.scrollTo({ top: el.scrollHeight, behavior: resolved });
     },
     [scrollerRef],
@@ -234,7 +237,7 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
     const unread = o.firstUnreadId === null ? -1 : ids.indexOf(o.firstUnreadId);
     nextWin = initialWindow(ids, target >= 0 ? target : unread >= 0 ? unread : null);
   }
-  nextWin = capGrowth(ids, nextWin, atBottom);
+  nextWin = capWindow(ids, nextWin, atBottom);
   if (!sameWindow(nextWin, win)) setWin(nextWin);
 
   // An older page asked for at the first loaded row: move into it once it is here.
@@ -392,7 +395,11 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
     const scroller = scrollerRef.current;
     if (!scroller || !followable || typeof ResizeObserver === 'undefined') return;
     const observer = new ResizeObserver(() => {
-      if (!live.current.atBottom || following.current || !initialDone.current) return;
+      if (!live.current.atBottom || !initialDone.current) return;
+      // The list's own smooth scroll still reaches the bottom while nothing grew;
+      // after growth (a picture loading on the way) it would stop short.
+      if (following.current && scroller.scrollHeight - scroller.clientHeight === followingTo.current) return;
+      following.current = false;
       scroller.scrollTop = scroller.scrollHeight;
     });
     observer.observe(scroller);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { range } from './test-messages';
 import {
-  capGrowth,
+  capWindow,
   initialWindow,
   latestWindow,
   resolveWindow,
@@ -62,17 +62,34 @@ describe('window maths', () => {
     expect(at(before, w)).toEqual([200, 499]);
     const after = range(1000, 505);
     expect(at(after, w)).toEqual([200, 504]);
-    const capped = capGrowth(after, w, atBottom);
+    const capped = capWindow(after, w, atBottom);
     expect(at(after, capped)).toEqual(expected);
     expect(capped.endId).toBe(endId);
+  });
+
+  it.each([
+    ['pinned above the newest row', 600, false],
+    ['through the newest row, at the bottom', 500, true],
+    ['through the newest row, reading up', 500, false],
+  ] as const)('a late message sorting inside a full window %s keeps it at 300 rows', (_name, count, atBottom) => {
+    // Rows 200..499 are rendered; a message with an earlier time lands among them.
+    const before = range(1000, count);
+    const w = setWindow(before, 200, 499);
+    const after = [...before.slice(0, 350), 9999, ...before.slice(350)];
+    const [grownStart = 0, grownEnd = 0] = at(after, w);
+    expect(grownEnd - grownStart + 1).toBe(301);
+    const [start = 0, end = 0] = at(after, capWindow(after, w, atBottom));
+    expect(end - start + 1).toBe(300);
+    // Reading up, the rows at the top stay; at the bottom the newest row stays.
+    expect(atBottom ? end : start).toBe(atBottom ? after.length - 1 : 200);
   });
 
   it('growth cap leaves a window of at most 300 rows, and the default window, alone', () => {
     const ids = range(1, 400);
     const w = setWindow(ids, 150, 399);
-    expect(capGrowth(ids, w, true)).toBe(w);
+    expect(capWindow(ids, w, true)).toBe(w);
     const unset: WindowIds = { startId: null, endId: null };
-    expect(capGrowth(ids, unset, false)).toBe(unset);
+    expect(capWindow(ids, unset, false)).toBe(unset);
   });
 
   it.each([

@@ -76,16 +76,17 @@ export function reachesEnd(ids: readonly number[], w: WindowIds): boolean {
 }
 
 /**
- * Keeps a window that grew below past 300 rows in bounds: at the bottom the
- * oldest rows leave; while reading further up the end is pinned instead, so
- * arrivals do not push the rows being read. Returns the same object when
- * nothing needs to change.
+ * Keeps every window at 300 rows or fewer, however it grew: rows arriving
+ * below one that reaches the newest row, or a late message sorting in among
+ * its rows. At the bottom the oldest rows leave; otherwise the end is pinned
+ * 300 rows after the start, so the rows being read stay where they are.
+ * Returns the same object when nothing needs to change.
  */
-export function capGrowth(ids: readonly number[], w: WindowIds, atBottom: boolean): WindowIds {
+export function capWindow(ids: readonly number[], w: WindowIds, atBottom: boolean): WindowIds {
   if (w.startId === null) return w;
   const { start, end } = resolveWindow(ids, w);
-  if (end !== ids.length - 1 || end - start + 1 <= MAX_RENDERED_ROWS) return w;
-  if (atBottom) return setWindow(ids, end - (MAX_RENDERED_ROWS - 1), end);
+  if (end - start + 1 <= MAX_RENDERED_ROWS) return w;
+  if (atBottom && end === ids.length - 1) return setWindow(ids, end - (MAX_RENDERED_ROWS - 1), end);
   return { startId: w.startId, endId: ids[start + MAX_RENDERED_ROWS - 1] ?? null };
 }
 
