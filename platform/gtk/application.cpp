@@ -232,6 +232,9 @@ class GtkApp final : public App, public ServiceHost, public Application {
                                               "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
     WebKitSettings* web_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+    // The page is a single-page app and gains nothing from the back/forward cache; a page
+    // kept there freezes its unfinished IndexedDB transactions, which then hold the next one's.
+    webkit_settings_set_enable_page_cache(web_settings, FALSE);
     if (std::getenv("BRINDLEMOOR_CONSOLE") != nullptr) {
       webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
     }
