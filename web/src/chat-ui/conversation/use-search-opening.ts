@@ -4,6 +4,11 @@
 // from inside the bar gives the focus back to where it came from.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 
+/** Whether the element sits in the search bar that holds this input. */
+function inBar(input: HTMLInputElement | null, el: Element | null): boolean {
+  return el !== null && (input?.closest('[role="search"]')?.contains(el) ?? false);
+}
+
 export function useSearchOpening(setOpen: (open: boolean) => void, markInteracted: () => void, focusComposer: () => void) {
   const inputRef = useRef<HTMLInputElement | null>(null);
   const [focusSearch, setFocusSearch] = useState(0);
@@ -11,8 +16,7 @@ export function useSearchOpening(setOpen: (open: boolean) => void, markInteracte
   const opener = useRef<HTMLElement | null>(null);
   const openSearch = useCallback(() => {
     const from = document.activeElement;
-    const inBar = from instanceof Node && inputRef.current?.closest('[role="search"]')?.contains(from);
-    if (!inBar) opener.current = from instanceof HTMLElement && from !== document.body ? from : null;
+    if (!inBar(inputRef.current, from)) opener.current = from instanceof HTMLElement && from !== document.body ? from : null;
     markInteracted();
     setOpen(true);
     setFocusSearch((n) => n + 1);
@@ -21,8 +25,7 @@ export function useSearchOpening(setOpen: (open: boolean) => void, markInteracte
   /** Before the bar goes: a focus inside it would fall to the page's body. */
   const returnFocus = useCallback(() => {
     const now = document.activeElement;
-    const inBar = now instanceof Node && inputRef.current?.closest('[role="search"]')?.contains(now);
-    if (!inBar && now !== document.body && now !== null) return;
+    if (!inBar(inputRef.current, now) && now !== document.body && now !== null) return;
     const back = opener.current;
     opener.current = null;
     if (back?.isConnected) back.focus();
