@@ -234,6 +234,22 @@ describe('community pages against the local service', () => {
     await page.close();
   });
 
+  it('below 1024 px "Back to directory" returns to the list where the member left it', async () => {
+    const page = await signedIn('/partners', { width: 900 });
+    const list = page.locator('.partners-list');
+    await page.locator('.partner-row').nth(30).waitFor();
+    await list.evaluate((element) => (element.scrollTop = 900));
+    const row = page.locator('.partner-row').nth(20);
+    const name = await row.locator('.partner-row-name').textContent();
+    await row.click();
+    await page.getByRole('heading', { name, level: 2 }).waitFor();
+    assert.equal(await list.isVisible(), false, 'the detail takes the list’s place');
+    await page.getByRole('button', { name: 'Back to directory' }).click();
+    await page.locator('.partner-detail').waitFor({ state: 'detached' });
+    assert.equal(await list.evaluate((element) => element.scrollTop), 900);
+    await page.close();
+  });
+
   it('looks right in both themes', async () => {
     await shoot('/home', 'home', (page) => feed(page).locator('.post-card img').first().waitFor());
     await shoot(`/post/${BUSY_POST}`, 'post', (page) => page.locator('.comment').first().waitFor());
