@@ -290,6 +290,29 @@ describe('community pages against the local service', () => {
     await page.close();
   });
 
+  it('in the dark theme a partner without a picture shows its initials on the avatar colours, a logo on white', async () => {
+    const page = await signedIn('/partners', { theme: 'dark' });
+    const row = page.locator('.partner-row', { hasText: 'Dunmore Desks' });
+    await row.waitFor();
+    const background = (locator) => locator.evaluate((element) => getComputedStyle(element).backgroundColor);
+    const initials = await background(row.locator('.ui-avatar-initials'));
+    assert.notEqual(initials, 'rgb(255, 255, 255)');
+    assert.equal(initials, await page.evaluate(() => {
+      const probe = document.createElement('span');
+      probe.className = 'ui-avatar ui-avatar-initials';
+      document.body.append(probe);
+      const colour = getComputedStyle(probe).backgroundColor;
+      probe.remove();
+      return colour;
+    }));
+    assert.equal(await background(page.locator('.partner-row', { hasText: 'Acorn Legal' }).locator('img.ui-avatar')), 'rgb(255, 255, 255)');
+    await row.click();
+    await page.locator('.partner-detail .ui-avatar-initials').waitFor();
+    assert.equal(await background(page.locator('.partner-detail .ui-avatar-initials')), initials);
+    await page.screenshot({ path: `${SHOTS}/community-partner-initials-dark.png` });
+    await page.close();
+  });
+
   it('looks right in both themes', async () => {
     await shoot('/home', 'home', (page) => feed(page).locator('.post-card img').first().waitFor());
     await shoot(`/post/${BUSY_POST}`, 'post', (page) => page.locator('.comment').first().waitFor());
