@@ -174,6 +174,46 @@ describe('community pages against the local service', () => {
     await page.close();
   });
 
+  it('at the window’s default width and at 1180 px the event cards and the post search fit, or end in an ellipsis', async () => {
+    for (const width of [1200, 1180, 1179]) {
+      const page = await signedIn('/home', { width });
+      await page.locator('.experience-card').nth(4).waitFor();
+      // Every text that its card clips, with whether its own box ends it in an ellipsis
+      // (a flex box cannot: its text is an anonymous item).
+      const cut = await page.evaluate(() => {
+        const found = [];
+        for (const card of document.querySelectorAll('.experience-card')) {
+          const walker = document.createTreeWalker(card, NodeFilter.SHOW_TEXT);
+          for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+            if (text.textContent.trim() === '') continue;
+            const range = document.createRange();
+            range.selectNodeContents(text);
+            let right = Infinity;
+            for (let box = text.parentElement; box && box !== card.parentElement; box = box.parentElement) {
+              if (getComputedStyle(box).overflowX !== 'visible') right = Math.min(right, box.getBoundingClientRect().right);
+            }
+            if (range.getBoundingClientRect().right <= right + 0.5) continue;
+            const style = getComputedStyle(text.parentElement);
+            const ellipsis = style.textOverflow === 'ellipsis' && !style.display.includes('flex');
+            found.push({ text: text.textContent, ellipsis, time: text.parentElement.classList.contains('experience-time') });
+          }
+        }
+        return found;
+      });
+      assert.deepEqual(cut.filter((text) => text.time || !text.ellipsis), [], `${width} px: cut without an ellipsis`);
+      assert.ok(cut.length > 0 || width !== 1200, 'the test sees the long dates');
+      const placeholder = await page.getByRole('textbox', { name: 'Search posts' }).evaluate((input) => {
+        const style = getComputedStyle(input);
+        const context = document.createElement('canvas').getContext('2d');
+        context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+        const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        return { needs: context.measureText(input.placeholder).width, room };
+      });
+      assert.ok(placeholder.needs <= placeholder.room, `${width} px: the placeholder fits (${JSON.stringify(placeholder)})`);
+      await page.close();
+    }
+  });
+
   it('coming back from a post restores the tab, search, topic and scroll', async () => {
     const page = await signedIn('/home', { width: 1280 });
     await page.getByRole('navigation', { name: 'Topics' }).getByRole('button', { name: 'Ask the community' }).click();
@@ -231,6 +271,45 @@ describe('community pages against the local service', () => {
     await page.reload({ waitUntil: 'load' });
     await page.getByRole('heading', { name, level: 2 }).waitFor();
     assert.ok(await page.evaluate(() => (localStorage.getItem('tv.partners.recent') ?? '').length > 2));
+    await page.close();
+  });
+
+  it('below 1024 px "Back to directory" returns to the list where the member left it', async () => {
+    const page = await signedIn('/partners', { width: 900 });
+    const list = page.locator('.partners-list');
+    await page.locator('.partner-row').nth(30).waitFor();
+    await list.evaluate((element) => (element.scrollTop = 900));
+    const row = page.locator('.partner-row').nth(20);
+    const name = await row.locator('.partner-row-name').textContent();
+    await row.click();
+    await page.getByRole('heading', { name, level: 2 }).waitFor();
+    assert.equal(await list.isVisible(), false, 'the detail takes the list’s place');
+    await page.getByRole('button', { name: 'Back to directory' }).click();
+    await page.locator('.partner-detail').waitFor({ state: 'detached' });
+    assert.equal(await list.evaluate((element) => element.scrollTop), 900);
+    await page.close();
+  });
+
+  it('in the dark theme a partner without a picture shows its initials on the avatar colours, a logo on white', async () => {
+    const page = await signedIn('/partners', { theme: 'dark' });
+    const row = page.locator('.partner-row', { hasText: 'Dunmore Desks' });
+    await row.waitFor();
+    const background = (locator) => locator.evaluate((element) => getComputedStyle(element).backgroundColor);
+    const initials = await background(row.locator('.ui-avatar-initials'));
+    assert.notEqual(initials, 'rgb(255, 255, 255)');
+    assert.equal(initials, await page.evaluate(() => {
+      const probe = document.createElement('span');
+      probe.className = 'ui-avatar ui-avatar-initials';
+      document.body.append(probe);
+      const colour = getComputedStyle(probe).backgroundColor;
+      probe.remove();
+      return colour;
+    }));
+    assert.equal(await background(page.locator('.partner-row', { hasText: 'Acorn Legal' }).locator('img.ui-avatar')), 'rgb(255, 255, 255)');
+    await row.click();
+    await page.locator('.partner-detail .ui-avatar-initials').waitFor();
+    assert.equal(await background(page.locator('.partner-detail .ui-avatar-initials')), initials);
+    await page.screenshot({ path: `${SHOTS}/community-partner-initials-dark.png` });
     await page.close();
   });
 
