@@ -65,6 +65,12 @@ class PageStays(DesktopTestCase):
             "a form posted outside": ("const f = document.createElement('form'); f.method = 'post';"
                                       " f.action = 'https://127.0.0.1:8443/form'; document.body.append(f); f.submit();"),
             "a blank page": "location.href = 'about:blank'",
+            # Near the page's own address, but not its origin: nothing the view may follow.
+            "the page's files without a host": "location.href = 'app:///localhost/index.html'",
+            "port 0": "location.href = 'app://localhost:0/'",
+            "port 000": "location.href = 'app://localhost:000/'",
+            "a trailing dot": "location.href = 'app://localhost./'",
+            "another case": "location.href = 'app://LOCALHOST/'",
         }
         for what, script in attempts.items():
             with self.subTest(what):
