@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/builder.hpp"
@@ -162,8 +163,11 @@ class GtkApp final : public App, public ServiceHost, public Application {
     finish(exit_code_);
   }
 
-  // Automation: the driver's session asks for the view it controls.
+  // Automation: the driver's session asks for the view it controls. The driver connects as
+  // soon as the context exists and may ask before the loop's first step has made the
+  // windows (on a busy machine it can): they are made then.
   WebKitWebView* automation_view() {
+    on_loop_ready();
     Window* main = get_window("main");
     return main != nullptr ? static_cast<GtkShellWindow*>(main)->web_view() : nullptr;
   }
@@ -213,6 +217,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
   }
 
   void on_loop_ready() {
+    if (std::exchange(loop_ready_, true)) return;
     dispatch_run_event(RunEvent{RunReady{}});
     for (const auto& settings : manifest_.config.windows) {
       if (settings.create) create_window(settings);
@@ -470,6 +475,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
   bool automation_ = false;
   bool trace_load_ = false;
   bool loop_running_ = false;
+  bool loop_ready_ = false;
   bool exiting_ = false;
   int exit_code_ = 0;
   RunEventHandler run_handler_;
