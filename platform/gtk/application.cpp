@@ -248,6 +248,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
     for (auto& hook : created_hooks_) hook(ref);
     const std::string address = std::string(APP_ORIGIN) + "/" + settings.url;
     webkit_web_view_load_uri(view, address.c_str());
@@ -316,6 +317,15 @@ class GtkApp final : public App, public ServiceHost, public Application {
       std::fprintf(stderr, "page-loaded %.1f\n", ms);
       std::fflush(stderr);
     }
+  }
+
+  // The page is gone from the view; the output says why, for whoever reads it afterwards.
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "it crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
+                                                                           : "the program ended it";
+    std::fprintf(stderr, "the page's process ended: %s\n", why);
+    std::fflush(stderr);
   }
 
   static void on_view_close(WebKitWebView*, gpointer data) {
