@@ -385,14 +385,23 @@ class Session:
 
 
 def start_program(home, *args, env=None, stderr=None):
-    """The program, started with `args`; its output goes to the test's log unless `stderr`
-    (subprocess.PIPE, for a test that reads it) says otherwise."""
+    """The program, started with `args`; its output goes to the test's log (named by the
+    process's `output`) unless `stderr` (subprocess.PIPE, for a test that reads it) says
+    otherwise."""
     if stderr is not None:
         return subprocess.Popen([PROGRAM, *args], env=home.env(**(env or {})), stdout=subprocess.DEVNULL,
                                 stderr=stderr)
     with OUTPUT.file("program") as log:
-        return subprocess.Popen([PROGRAM, *args], env=home.env(**(env or {})), stdout=log,
-                                stderr=subprocess.STDOUT)
+        process = subprocess.Popen([PROGRAM, *args], env=home.env(**(env or {})), stdout=log,
+                                   stderr=subprocess.STDOUT)
+    process.output = log.name
+    return process
+
+
+def printed(process):
+    """What a program started by `start_program` has printed so far."""
+    with open(process.output, "rb") as f:
+        return f.read()
 
 
 def stop(process, timeout=5.0):

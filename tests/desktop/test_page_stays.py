@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from harness import BOOTED, DesktopTestCase, INVOKE, LISTEN, PROGRAM, WebDriverError, wait_for
+from harness import BOOTED, PATIENCE, DesktopTestCase, INVOKE, LISTEN, PROGRAM, WebDriverError, wait_for
 from test_single_instance import visible_windows
 
 ON_OWN_PAGE = ("return location.origin === 'app://localhost' && window.__stays === true"
@@ -110,7 +110,8 @@ class PageStays(DesktopTestCase):
 
         self.assertEqual(s.execute_async(INVOKE, "plugin:event|emit", {"event": "test-reload", "payload": 7}),
                          {"value": None})
-        handed = subprocess.run([PROGRAM, "brindlemoor://chat/5"], env=self.home.env(), capture_output=True, timeout=10)
+        handed = subprocess.run([PROGRAM, "brindlemoor://chat/5"], env=self.home.env(), capture_output=True,
+                                timeout=PATIENCE)
         self.assertEqual(handed.returncode, 0, handed.stderr)
         wait_for(lambda: any(m["id"] == second_link for m in s.execute("return window.__received")),
                  what="the link on the reloaded page")

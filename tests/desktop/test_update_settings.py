@@ -144,7 +144,7 @@ class SettingsCase(ServiceCase):
         self.wait_at(s, address)
         return token
 
-    def wait_at(self, s, address, timeout=20):
+    def wait_at(self, s, address, timeout=PATIENCE):
         def there():
             try:
                 return s.execute(ADDRESS) == address and s.execute(BOOTED)
@@ -231,7 +231,7 @@ class UpdateFromTheBanner(SettingsCase):
             return text if "Update failed" in text else None
         self.assertEqual(wait_for(restarted_or_failed, timeout=90, what="the restarted program's socket"),
                          "restarted")
-        wait_for(lambda: windows_of(pid), timeout=20, what="the restarted program's window")
+        wait_for(lambda: windows_of(pid), what="the restarted program's window")
         self.assertTrue(alive(pid))
         with open(f"/proc/{pid}/exe", "rb") as f:
             self.assertEqual(hashlib.sha256(f.read()).digest(), hashlib.sha256(self.next_build).digest())
@@ -267,7 +267,7 @@ class UpdateFromTheBanner(SettingsCase):
         with open(self.installed, "rb") as f:
             self.assertEqual(f.read(), self.old_build)
         self.send(s, "Sent after the failed update")
-        wait_for(lambda: self.arrived(token, "Sent after the failed update"), timeout=20,
+        wait_for(lambda: self.arrived(token, "Sent after the failed update"),
                  what="the message at the service")
 
     def test_with_a_message_pending_the_update_asks_first(self):
@@ -350,7 +350,7 @@ class DisplayAndStartup(SettingsCase):
         # Started on its own: from the first frame on, the window is dark.
         process = start_program(self.home)
         self.addCleanup(stop, process)
-        window = wait_for(lambda: (lambda w: w[0] if w else None)(windows_of(process.pid)), timeout=20,
+        window = wait_for(lambda: (lambda w: w[0] if w else None)(windows_of(process.pid)),
                           what="the window")
         # Four captures from the first frame on; a busy machine may take a while over each.
         frames = []

@@ -148,7 +148,7 @@ class Walkthrough(ServiceCase):
     def shot(self, s, name):
         """The whole virtual screen, settled, for a person to look at; not checked."""
         try:
-            wait_for(lambda: s.execute(SETTLED), timeout=20, what=f"{name} to settle")
+            wait_for(lambda: s.execute(SETTLED), what=f"{name} to settle")
         except AssertionError:
             pass  # a page that keeps a placeholder is still worth a picture
         os.makedirs(SHOTS, exist_ok=True)

@@ -98,7 +98,7 @@ describe('the window keys and banners against the local service', () => {
     await page.getByRole('navigation', { name: 'Settings sections' }).waitFor();
     await page.evaluate(() => window.__setOnline(false));
     const banner = page.getByRole('status').filter({ hasText: "You're offline" });
-    await banner.waitFor({ timeout: 20_000 });
+    await banner.waitFor();
     assert.match(await banner.textContent(), /Check your internet connection\./);
     await page.screenshot({ path: `${SHOTS}/offline-banner-light.png` });
     await page.evaluate(() => window.__setOnline(true));
