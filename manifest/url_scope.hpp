@@ -37,13 +37,13 @@ class UrlPattern {
 };
 
 struct ParsedAddress {
-  std::string scheme;        // lower case
-  std::string host;          // lower case, no trailing dot: the name the scopes judge
-  std::string written_host;  // the host exactly as the address writes it
-  unsigned port = 0;         // the scheme's default when none is written
+  std::string scheme;         // lower case
+  std::string host;           // lower case, no trailing dot: the name the scopes judge
+  std::string written_host;   // the host exactly as the address writes it
+  unsigned port = 0;          // the scheme's default when none is written
   bool port_written = false;  // a port, even the scheme's own, stands in the address
-  std::string path;          // as written (escapes intact), "/" when empty
-  std::string opaque;        // for addresses without "//": what follows the scheme's colon
+  std::string path;           // as written (escapes intact), "/" when empty
+  std::string opaque;         // for addresses without "//": what follows the scheme's colon
   bool hierarchical = false;
 };
 
