@@ -7,24 +7,23 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/builder.hpp"
-#include "platform/event_registry.hpp"
+#include "platform/channel/channel.hpp"
 #include "platform/gtk/compat.hpp"
+#include "platform/gtk/core_services.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_window.hpp"
 #include "platform/gtk/notifier.hpp"
 #include "platform/gtk/tray.hpp"
 #include "platform/gtk/schemes.hpp"
-#include "platform/gtk/window_commands.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/navigation_policy.hpp"
 #include "platform/paths.hpp"
-#include "platform/services/app_commands.hpp"
-#include "platform/services/webview_commands.hpp"
 
 namespace platform {
 namespace gtk {
@@ -62,14 +61,21 @@ class GtkApp final : public App, public ServiceHost, public Application {
       : builder_(std::move(builder)), manifest_(std::move(manifest)), args_(std::move(args)) {
     automation_ = has_arg(args_, "--automation");
     trace_load_ = std::getenv("BRINDLEMOOR_TRACE_LOAD") != nullptr;
-    register_event_commands();
-    register_app_commands(*this);
-    register_webview_commands(*this);
-    register_window_commands(*this);
+    core_ = core_services([this](const std::string& label, const std::string& message) {
+      if (auto* window = static_cast<GtkShellWindow*>(get_window(label))) deliver_to_page(window->web_view(), message);
+    });
+    events_ = static_cast<EventService*>(service("event"));
+  }
+
+  Result<void> make_channel() {
+    auto table = shell_command_table(std::move(builder_.commands), core_, builder_.services);
+    if (!table) return table.error();
+    channel_ = std::make_unique<Channel>(*this, std::move(*table), APP_ORIGIN);
+    return success();
   }
 
   Result<void> start_services() {
-    for (auto& service : builder_.services) {
+    for (Service* service : all_services()) {
       if (auto started = service->start(*this); !started) {
         return failure(std::string(service->name()) + ": " + started.error().message);
       }
@@ -89,14 +95,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
   void exit(int code) override { request_exit(code); }
 
   Result<void> emit(std::string_view event, const nlohmann::json& payload) override {
-    if (!is_valid_event_name(event)) return failure("invalid event name");
-    for (const auto& listener : events_.listeners(event)) {
-      WebKitWebView* view = view_for(listener.target);
-      if (view == nullptr) continue;
-      const nlohmann::json message = {{"event", event}, {"id", listener.id}, {"payload", payload}};
-      deliver_to_page(view, message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    }
-    return success();
+    return events_->emit(event, payload);
   }
 
   Result<Tray*> create_tray(TraySettings settings) override {
@@ -114,14 +113,15 @@ class GtkApp final : public App, public ServiceHost, public Application {
     return it == trays_.end() ? nullptr : it->second.get();
   }
 
+  // Asked for first on a worker as often as on the main thread.
   Notifier& notifier() override {
-    if (!notifier_) notifier_ = make_notifier(manifest_.config.product_name);
+    std::call_once(notifier_made_, [this] { notifier_ = make_notifier(manifest_.config.product_name); });
     return *notifier_;
   }
 
   Service* service(std::string_view name) override {
-    for (auto& service : builder_.services) {
-      if (service->name() == name) return service.get();
+    for (Service* service : all_services()) {
+      if (service->name() == name) return service;
     }
     return nullptr;
   }
@@ -137,9 +137,6 @@ class GtkApp final : public App, public ServiceHost, public Application {
     window_hooks_.push_back(std::move(hook));
   }
   void on_run_event(std::function<void(const RunEvent&)> hook) override { run_hooks_.push_back(std::move(hook)); }
-  void register_command(std::string full_name, InvokeHandler handler) override {
-    service_commands_[std::move(full_name)] = std::move(handler);
-  }
 
   // --- Application ---
   [[noreturn]] void run(RunEventHandler handler) override {
@@ -183,8 +180,9 @@ class GtkApp final : public App, public ServiceHost, public Application {
                      "base-cache-directory", cache_dir.c_str(), nullptr)));
     context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
     register_app_scheme(context_.get(), manifest_);
-    register_ipc_scheme(context_.get(), [this](WebKitWebView* view, InvokeRequest call, Responder responder) {
-      dispatch_call(view, std::move(call), std::move(responder));
+    register_ipc_scheme(context_.get(), [this](WebKitWebView* view, ChannelRequest call, Responder responder) {
+      call.window_label = label_of(view);
+      channel_->call(std::move(call), std::move(responder));
     });
     content_.reset(webkit_user_content_manager_new());
     const char* allow[] = {"app://localhost/*", nullptr};
@@ -294,18 +292,21 @@ class GtkApp final : public App, public ServiceHost, public Application {
   // A link the member chose goes where the page's own call to the opener would send it,
   // through the same access check and the opener's scope.
   void open_outside(WebKitWebView* view, const std::string& address) {
-    InvokeRequest call;
-    call.command = "plugin:opener|open_url";
+    ChannelRequest call;
+    call.path = "/plugin:opener|open_url";
+    call.window_label = label_of(view);
     call.origin = origin_of(webkit_web_view_get_uri(view));
-    call.payload = nlohmann::json{{"url", address}};
-    dispatch_call(view, std::move(call), std::make_shared<DroppedAnswer>());
+    call.content_type = "application/json";
+    const std::string body = nlohmann::json{{"url", address}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    call.body.assign(body.begin(), body.end());
+    channel_->call(std::move(call), std::make_shared<DroppedAnswer>());
   }
 
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkApp*>(data);
     // Listeners belong to the document that registered them: once another document is in
     // the view (a reload), the old one's are gone and its events with them.
-    if (event == WEBKIT_LOAD_COMMITTED) self->events_.forget_target(reinterpret_cast<std::uintptr_t>(view));
+    if (event == WEBKIT_LOAD_COMMITTED) self->events_->forget_window(self->label_of(view));
     if (event == WEBKIT_LOAD_FINISHED && self->trace_load_) {
       const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - PROCESS_START).count();
       std::fprintf(stderr, "page-loaded %.1f\n", ms);
@@ -323,7 +324,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
     for (auto& hook : window_hooks_) hook(window, event);
     if (builder_.window_event_handler) builder_.window_event_handler(*this, window, event);
     if (std::holds_alternative<WindowDestroyed>(event)) {
-      events_.forget_target(reinterpret_cast<std::uintptr_t>(window.web_view()));
+      events_->forget_window(window.label());
       auto it = windows_.find(window.label());
       if (it != windows_.end()) {
         // The window object is inside its own signal: free it once the signal is done.
@@ -363,65 +364,6 @@ class GtkApp final : public App, public ServiceHost, public Application {
     _exit(code);
   }
 
-  // The page's side of events: listeners are kept per web view, so an event goes only
-  // where a listener waits and a view that goes away takes its listeners with it.
-  void register_event_commands() {
-    const auto event_name = [](const InvokeRequest& call) -> std::optional<std::string> {
-      const auto* args = std::get_if<nlohmann::json>(&call.payload);
-      if (args == nullptr || !args->is_object()) return std::nullopt;
-      auto it = args->find("event");
-      if (it == args->end() || !it->is_string() || !is_valid_event_name(it->get<std::string>())) return std::nullopt;
-      return it->get<std::string>();
-    };
-    register_command("plugin:event|listen", [this, event_name](App&, const InvokeRequest& call, const Responder& r) {
-      auto event = event_name(call);
-      Window* window = get_window(call.window_label);
-      if (!event || window == nullptr) {
-        r->reject("invalid event name");
-        return true;
-      }
-      const auto target = reinterpret_cast<std::uintptr_t>(static_cast<GtkShellWindow*>(window)->web_view());
-      r->resolve(events_.listen(target, *event));
-      return true;
-    });
-    register_command("plugin:event|unlisten", [this, event_name](App&, const InvokeRequest& call, const Responder& r) {
-      auto event = event_name(call);
-      Window* window = get_window(call.window_label);
-      const auto& args = std::get<nlohmann::json>(call.payload);
-      auto id = args.find("eventId");
-      if (!event || window == nullptr || id == args.end() || !id->is_number_unsigned()) {
-        r->reject("invalid listener");
-        return true;
-      }
-      const auto target = reinterpret_cast<std::uintptr_t>(static_cast<GtkShellWindow*>(window)->web_view());
-      events_.unlisten(target, *event, id->get<std::uint32_t>());
-      r->resolve(nullptr);
-      return true;
-    });
-    const auto emit_command = [this, event_name](App&, const InvokeRequest& call, const Responder& r) {
-      auto event = event_name(call);
-      if (!event) {
-        r->reject("invalid event name");
-        return true;
-      }
-      const auto& args = std::get<nlohmann::json>(call.payload);
-      auto payload = args.find("payload");
-      (void)emit(*event, payload == args.end() ? nlohmann::json(nullptr) : *payload);
-      r->resolve(nullptr);
-      return true;
-    };
-    register_command("plugin:event|emit", emit_command);
-    // One page in one window: every target is that page.
-    register_command("plugin:event|emit_to", emit_command);
-  }
-
-  WebKitWebView* view_for(std::uintptr_t target) {
-    for (auto& [label, window] : windows_) {
-      if (reinterpret_cast<std::uintptr_t>(window->web_view()) == target) return window->web_view();
-    }
-    return nullptr;
-  }
-
   std::string label_of(WebKitWebView* view) {
     for (auto& [label, window] : windows_) {
       if (window->web_view() == view) return label;
@@ -440,28 +382,11 @@ class GtkApp final : public App, public ServiceHost, public Application {
                                                    nullptr);
   }
 
-  void dispatch_call(WebKitWebView* view, InvokeRequest call, Responder responder) {
-    call.window_label = label_of(view);
-    if (call.command.rfind("plugin:", 0) == 0) {
-      auto grants = manifest_.capability.check(call.command, call.window_label, call.origin);
-      if (!grants) {
-        responder->reject("Command " + call.command + " not allowed by ACL");
-        return;
-      }
-      call.grants = std::move(*grants);
-      auto it = service_commands_.find(call.command);
-      if (it == service_commands_.end() || !it->second(*this, call, responder)) {
-        responder->reject("Command " + call.command + " not found");
-      }
-      return;
-    }
-    if (call.origin != APP_ORIGIN) {
-      responder->reject("Command " + call.command + " not allowed by ACL");
-      return;
-    }
-    if (!builder_.invoke_handler || !builder_.invoke_handler(*this, call, responder)) {
-      responder->reject("Command " + call.command + " not found");
-    }
+  std::vector<Service*> all_services() {
+    std::vector<Service*> all;
+    for (auto& service : core_) all.push_back(service.get());
+    for (auto& service : builder_.services) all.push_back(service.get());
+    return all;
   }
 
   Builder builder_;
@@ -479,9 +404,11 @@ class GtkApp final : public App, public ServiceHost, public Application {
   std::vector<std::function<void(Window&)>> created_hooks_;
   std::vector<std::function<void(Window&, const WindowEvent&)>> window_hooks_;
   std::vector<std::function<void(const RunEvent&)>> run_hooks_;
-  std::map<std::string, InvokeHandler, std::less<>> service_commands_;
-  EventRegistry events_;
+  std::vector<std::unique_ptr<Service>> core_;
+  EventService* events_ = nullptr;
+  std::unique_ptr<Channel> channel_;
   std::map<std::string, std::unique_ptr<Tray>, std::less<>> trays_;
+  std::once_flag notifier_made_;
   std::unique_ptr<Notifier> notifier_;
 };
 
@@ -491,6 +418,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
 Result<std::unique_ptr<Application>> build_application(Builder builder, manifest::AppManifest manifest,
                                                        std::vector<std::string> args) {
   auto app = std::make_unique<gtk::GtkApp>(std::move(builder), std::move(manifest), std::move(args));
+  if (auto made = app->make_channel(); !made) return made.error();
   // Services first: a second copy of the program ends here, before the display is opened.
   if (auto started = app->start_services(); !started) return started.error();
   if (!gtk_init_check(nullptr, nullptr)) return failure("cannot open the display");
