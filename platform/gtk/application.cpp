@@ -1,5 +1,7 @@
-// The running shell on GTK and WebKitGTK: services, windows with their web views, the
-// command channel and the run loop.
+// The running shell on GTK and WebKitGTK: the application the program's handlers see, and
+// the host its services start on. It holds the windows with their views, the trays, the
+// services and the channel; the web context, automation, navigation, messages to the
+// page and the run loop's end are each in a file of their own.
 #include <unistd.h>
 
 #include <chrono>
@@ -14,15 +16,18 @@
 
 #include "platform/builder.hpp"
 #include "platform/channel/channel.hpp"
+#include "platform/gtk/automation.hpp"
 #include "platform/gtk/compat.hpp"
 #include "platform/gtk/core_services.hpp"
-#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/navigation.hpp"
 #include "platform/gtk/notifier.hpp"
-#include "platform/gtk/tray.hpp"
+#include "platform/gtk/page_messages.hpp"
+#include "platform/gtk/run_loop.hpp"
 #include "platform/gtk/schemes.hpp"
+#include "platform/gtk/tray.hpp"
+#include "platform/gtk/web_context.hpp"
 #include "platform/main_thread.hpp"
-#include "platform/navigation_policy.hpp"
 #include "platform/paths.hpp"
 
 namespace platform {
@@ -39,11 +44,6 @@ bool has_arg(const std::vector<std::string>& args, std::string_view wanted) {
   return false;
 }
 
-// Defined before any script of the page runs; the page's shell interface looks for it.
-constexpr const char* SHELL_MARKER_SCRIPT =
-    "Object.defineProperty(window, '__BRINDLEMOOR_SHELL__', {"
-    "value: Object.freeze({ os: 'linux', ipc: 'ipc://localhost/' }), writable: false, configurable: false });";
-
 // Answers nobody: for calls the shell makes on a page's behalf.
 class DroppedAnswer final : public InvokeResponder {
  public:
@@ -58,7 +58,10 @@ class DroppedAnswer final : public InvokeResponder {
 class GtkApp final : public App, public ServiceHost, public Application {
  public:
   GtkApp(Builder builder, manifest::AppManifest manifest, std::vector<std::string> args)
-      : builder_(std::move(builder)), manifest_(std::move(manifest)), args_(std::move(args)) {
+      : builder_(std::move(builder)),
+        manifest_(std::move(manifest)),
+        args_(std::move(args)),
+        loop_([this](const RunEvent& event) { dispatch_run_event(event); }) {
     automation_ = has_arg(args_, "--automation");
     trace_load_ = std::getenv("BRINDLEMOOR_TRACE_LOAD") != nullptr;
     core_ = core_services([this](const std::string& label, const std::string& message) {
@@ -92,7 +95,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
     return it == windows_.end() ? nullptr : it->second.get();
   }
 
-  void exit(int code) override { request_exit(code); }
+  void exit(int code) override { loop_.request_exit(code); }
 
   Result<void> emit(std::string_view event, const nlohmann::json& payload) override {
     return events_->emit(event, payload);
@@ -141,75 +144,27 @@ class GtkApp final : public App, public ServiceHost, public Application {
   // --- Application ---
   [[noreturn]] void run(RunEventHandler handler) override {
     run_handler_ = std::move(handler);
-    if (auto made = make_web_context(); !made) {
+    auto made = gtk::make_web_context(manifest_, [this](WebKitWebView* view, ChannelRequest call, Responder responder) {
+      call.window_label = label_of(view);
+      channel_->call(std::move(call), std::move(responder));
+    });
+    if (!made) {
       std::fprintf(stderr, "error while running Brindlemoor: %s\n", made.error().message.c_str());
       std::fflush(stderr);
       _exit(1);
     }
-    g_idle_add_full(
-        G_PRIORITY_HIGH_IDLE,
-        [](gpointer self) -> gboolean {
-          static_cast<GtkApp*>(self)->on_loop_ready();
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
-    loop_running_ = true;
-    gtk_main();
-    loop_running_ = false;
-    finish(exit_code_);
-  }
-
-  // Automation: the driver's session asks for the view it controls.
-  WebKitWebView* automation_view() {
-    Window* main = get_window("main");
-    return main != nullptr ? static_cast<GtkShellWindow*>(main)->web_view() : nullptr;
+    web_ = std::move(*made);
+    if (automation_) {
+      // The driver's session controls the main window's view.
+      allow_automation(web_.context.get(), [this]() -> WebKitWebView* {
+        auto* main = static_cast<GtkShellWindow*>(get_window("main"));
+        return main != nullptr ? main->web_view() : nullptr;
+      });
+    }
+    loop_.run([this] { on_loop_ready(); });
   }
 
  private:
-  Result<void> make_web_context() {
-    auto data = data_home();
-    auto cache = cache_home();
-    if (!data || !cache) return failure("no data directory for this user");
-    const auto data_dir = *data / manifest_.config.identifier / "webview";
-    const auto cache_dir = *cache / manifest_.config.identifier / "webview";
-    // The web view's stored data (the session token among it) stays private to the user.
-    if (auto made = create_private_dirs(data_dir); !made) return made.error();
-    if (auto made = create_private_dirs(cache_dir); !made) return made.error();
-    GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
-        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
-                     "base-cache-directory", cache_dir.c_str(), nullptr)));
-    context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
-    register_app_scheme(context_.get(), manifest_);
-    register_ipc_scheme(context_.get(), [this](WebKitWebView* view, ChannelRequest call, Responder responder) {
-      call.window_label = label_of(view);
-      channel_->call(std::move(call), std::move(responder));
-    });
-    content_.reset(webkit_user_content_manager_new());
-    const char* allow[] = {"app://localhost/*", nullptr};
-    WebKitUserScript* marker = webkit_user_script_new(SHELL_MARKER_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), marker);
-    webkit_user_script_unref(marker);
-    if (automation_) {
-      webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-      g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
-    }
-    return success();
-  }
-
-  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "brindlemoor");
-    webkit_application_info_set_version(info, 0, 5, 1);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view",
-                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer app) -> WebKitWebView* {
-                       return static_cast<GtkApp*>(app)->automation_view();
-                     }),
-                     self);
-  }
-
   void on_loop_ready() {
     dispatch_run_event(RunEvent{RunReady{}});
     for (const auto& settings : manifest_.config.windows) {
@@ -225,8 +180,8 @@ class GtkApp final : public App, public ServiceHost, public Application {
   }
 
   void create_window(const manifest::WindowSettings& settings) {
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                              "user-content-manager", content_.get(),
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_.context.get(),
+                                              "user-content-manager", web_.content.get(),
                                               "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
     WebKitSettings* web_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(web_settings, FALSE);
@@ -238,55 +193,13 @@ class GtkApp final : public App, public ServiceHost, public Application {
     GtkShellWindow& ref = *window;
     windows_[settings.label] = std::move(window);
     ref.set_base_icon(manifest_.default_window_icon ? &*manifest_.default_window_icon : nullptr);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    keep_on_own_origin(view, [this](WebKitWebView* from, const std::string& address) { open_outside(from, address); });
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
     for (auto& hook : created_hooks_) hook(ref);
     const std::string address = std::string(APP_ORIGIN) + "/" + settings.url;
     webkit_web_view_load_uri(view, address.c_str());
     if (settings.visible) (void)ref.show();
-  }
-
-  static NavigationKind kind_of(WebKitNavigationType type) {
-    switch (type) {
-      case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationKind::LinkClicked;
-      case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationKind::FormSubmitted;
-      case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationKind::BackForward;
-      case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationKind::Reload;
-      case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationKind::FormResubmitted;
-      default: return NavigationKind::Other;
-    }
-  }
-
-  // The view keeps to the page's own origin; see navigation_policy.hpp.
-  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer data) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      return FALSE;
-    }
-    auto* self = static_cast<GtkApp*>(data);
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    NavigationRequest request;
-    request.address = uri != nullptr ? uri : "";
-    request.target = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationTarget::NewWindow
-                                                                             : NavigationTarget::ThisView;
-    request.kind = kind_of(webkit_navigation_action_get_navigation_type(action));
-    request.user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
-    switch (decide_navigation(request, APP_ORIGIN)) {
-      case NavigationVerdict::Follow:
-        webkit_policy_decision_use(decision);
-        break;
-      case NavigationVerdict::OpenOutside:
-        webkit_policy_decision_ignore(decision);
-        self->open_outside(view, request.address);
-        break;
-      case NavigationVerdict::Refuse:
-        webkit_policy_decision_ignore(decision);
-        break;
-    }
-    return TRUE;
   }
 
   // A link the member chose goes where the page's own call to the opener would send it,
@@ -317,7 +230,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
   static void on_view_close(WebKitWebView*, gpointer data) {
     auto* self = static_cast<GtkApp*>(data);
     // A driver ends its session by closing the view; the program goes with it.
-    if (self->automation_) self->request_exit(0);
+    if (self->automation_) self->loop_.request_exit(0);
   }
 
   void on_window_event(GtkShellWindow& window, const WindowEvent& event) {
@@ -332,7 +245,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
         windows_.erase(it);
         post_to_main([gone] { delete gone; });
       }
-      if (windows_.empty()) request_exit(std::nullopt);
+      if (windows_.empty()) loop_.request_exit(std::nullopt);
     }
   }
 
@@ -341,45 +254,11 @@ class GtkApp final : public App, public ServiceHost, public Application {
     if (run_handler_) run_handler_(*this, event);
   }
 
-  void request_exit(std::optional<int> code) {
-    if (exiting_) return;
-    ExitRequest request(code);
-    dispatch_run_event(RunEvent{&request});
-    if (request.prevented()) return;
-    exiting_ = true;
-    exit_code_ = code.value_or(0);
-    if (loop_running_) {
-      gtk_main_quit();
-    } else {
-      finish(exit_code_);
-    }
-  }
-
-  [[noreturn]] void finish(int code) {
-    dispatch_run_event(RunEvent{RunExit{code}});
-    std::fflush(stdout);
-    std::fflush(stderr);
-    // Web processes end with the connection; skipping global destructors avoids tearing
-    // down the toolkit in an order it does not expect.
-    _exit(code);
-  }
-
   std::string label_of(WebKitWebView* view) {
     for (auto& [label, window] : windows_) {
       if (window->web_view() == view) return label;
     }
     return {};
-  }
-
-  static void deliver_to_page(WebKitWebView* view, const std::string& message) {
-    GVariantDict dict;
-    g_variant_dict_init(&dict, nullptr);
-    g_variant_dict_insert(&dict, "message", "s", message.c_str());
-    GVariant* arguments = g_variant_dict_end(&dict);
-    constexpr const char* body =
-        "if (window.__BRINDLEMOOR_IPC__) { window.__BRINDLEMOOR_IPC__.dispatch(message); }";
-    webkit_web_view_call_async_javascript_function(view, body, -1, arguments, nullptr, nullptr, nullptr, nullptr,
-                                                   nullptr);
   }
 
   std::vector<Service*> all_services() {
@@ -394,12 +273,9 @@ class GtkApp final : public App, public ServiceHost, public Application {
   std::vector<std::string> args_;
   bool automation_ = false;
   bool trace_load_ = false;
-  bool loop_running_ = false;
-  bool exiting_ = false;
-  int exit_code_ = 0;
+  RunLoop loop_;
   RunEventHandler run_handler_;
-  GObjectPtr<WebKitWebContext> context_;
-  GObjectPtr<WebKitUserContentManager> content_;
+  WebContext web_;
   std::map<std::string, std::unique_ptr<GtkShellWindow>, std::less<>> windows_;
   std::vector<std::function<void(Window&)>> created_hooks_;
   std::vector<std::function<void(Window&, const WindowEvent&)>> window_hooks_;
