@@ -1,12 +1,15 @@
 #include "platform/channel/command.hpp"
 
 #include "platform/builder.hpp"
-#include "platform/services/reply.hpp"
 
 namespace platform {
 
 Handler answer_with(std::function<Result<nlohmann::json>(const Call&)> work) {
-  return [work = std::move(work)](const Call& call, const Responder& responder) { reply(responder, work(call)); };
+  return [work = std::move(work)](const Call& call, const Responder& responder) {
+    auto outcome = work(call);
+    if (outcome) responder->resolve(std::move(outcome).value());
+    else responder->reject(outcome.error().message);
+  };
 }
 
 Result<nlohmann::json> answer_of(const Result<void>& outcome) {

@@ -155,28 +155,24 @@ class ChannelDrift : public ::testing::Test {
   std::set<std::string> capability_;
 };
 
-TEST_F(ChannelDrift, TheContractListsExactlyTheProgramsOwnCommandsWithTheirThreads) {
-  const Names documented = listed(section(contract_, "The program's own commands"), "");
+// The same names on both sides, and the same thread for each.
+void expect_same(const Names& documented, const Names& table) {
   ASSERT_FALSE(documented.empty());
-  EXPECT_EQ(minus(keys(documented), keys(own_)), "") << "in the contract, not in the table";
-  EXPECT_EQ(minus(keys(own_), keys(documented)), "") << "in the table, not in the contract";
-  for (const auto& [name, thread] : own_) {
+  EXPECT_EQ(minus(keys(documented), keys(table)), "") << "in the contract, not in the table";
+  EXPECT_EQ(minus(keys(table), keys(documented)), "") << "in the table, not in the contract";
+  for (const auto& [name, thread] : table) {
     if (documented.contains(name)) {
       EXPECT_EQ(documented.at(name), thread) << name;
     }
   }
 }
 
+TEST_F(ChannelDrift, TheContractListsExactlyTheProgramsOwnCommandsWithTheirThreads) {
+  expect_same(listed(section(contract_, "The program's own commands"), ""), own_);
+}
+
 TEST_F(ChannelDrift, TheContractListsExactlyTheOfferedServiceCommandsWithTheirThreads) {
-  const Names documented = listed(section(contract_, "Service commands"), "plugin:<service>|");
-  ASSERT_FALSE(documented.empty());
-  EXPECT_EQ(minus(keys(documented), keys(services_)), "") << "in the contract, not offered";
-  EXPECT_EQ(minus(keys(services_), keys(documented)), "") << "offered, not in the contract";
-  for (const auto& [name, thread] : services_) {
-    if (documented.contains(name)) {
-      EXPECT_EQ(documented.at(name), thread) << name;
-    }
-  }
+  expect_same(listed(section(contract_, "Service commands"), "plugin:<service>|"), services_);
 }
 
 TEST_F(ChannelDrift, EveryOfferedCommandIsAllowedAndEveryOtherAllowedOneIsListedAsNotOffered) {
