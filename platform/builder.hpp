@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/app.hpp"
+#include "platform/channel/command.hpp"
 #include "platform/events.hpp"
-#include "platform/invoke.hpp"
 #include "platform/result.hpp"
 
 namespace platform {
@@ -23,17 +23,18 @@ class ServiceHost {
   virtual void on_window_created(std::function<void(Window&)> hook) = 0;
   virtual void on_window_event(std::function<void(Window&, const WindowEvent&)> hook) = 0;
   virtual void on_run_event(std::function<void(const RunEvent&)> hook) = 0;
-  // A service command, answered for calls named "plugin:<service>|<command>".
-  virtual void register_command(std::string full_name, InvokeHandler handler) = 0;
 };
 
 class Service {
  public:
   virtual ~Service() = default;
   virtual std::string_view name() const = 0;
+  // The commands it offers, each named "plugin:<name>|<command>"; taken into the
+  // channel's table before the service starts, and called only once it has.
+  virtual std::vector<Command> commands() { return {}; }
   // Called once while the application is built, in the order of registration; the
   // first failure stops the build.
-  virtual Result<void> start(ServiceHost& host) = 0;
+  virtual Result<void> start(ServiceHost&) { return success(); }
 };
 
 using SetupFn = std::function<Result<void>(App&)>;
@@ -42,7 +43,8 @@ using RunEventHandler = std::function<void(App&, const RunEvent&)>;
 
 struct Builder {
   std::vector<std::unique_ptr<Service>> services;
-  InvokeHandler invoke_handler;
+  // The program's own commands (no "plugin:" prefix).
+  std::vector<Command> commands;
   WindowEventHandler window_event_handler;
   SetupFn setup;
 

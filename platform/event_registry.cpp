@@ -4,24 +4,24 @@
 
 namespace platform {
 
-std::uint32_t EventRegistry::listen(std::uintptr_t target, std::string event) {
+std::uint32_t EventRegistry::listen(std::string window_label, std::string event) {
   const std::uint32_t id = next_id_++;
-  by_event_.emplace(std::move(event), Listener{target, id});
+  by_event_.emplace(std::move(event), Listener{std::move(window_label), id});
   return id;
 }
 
-void EventRegistry::unlisten(std::uintptr_t target, std::string_view event, std::uint32_t id) {
+void EventRegistry::unlisten(std::string_view window_label, std::string_view event, std::uint32_t id) {
   auto [first, last] = by_event_.equal_range(event);
   for (auto it = first; it != last; ++it) {
-    if (it->second.target == target && it->second.id == id) {
+    if (it->second.window_label == window_label && it->second.id == id) {
       by_event_.erase(it);
       return;
     }
   }
 }
 
-void EventRegistry::forget_target(std::uintptr_t target) {
-  std::erase_if(by_event_, [target](const auto& entry) { return entry.second.target == target; });
+void EventRegistry::forget_window(std::string_view window_label) {
+  std::erase_if(by_event_, [window_label](const auto& entry) { return entry.second.window_label == window_label; });
 }
 
 std::vector<EventRegistry::Listener> EventRegistry::listeners(std::string_view event) const {

@@ -1,5 +1,6 @@
 #pragma once
-// Which page listens to which event, so the shell sends each event only where a listener waits.
+// Which page listens to which event, so the shell sends each event only where a listener
+// waits. A window shows one page, so the window's label names the page.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,13 +12,14 @@ namespace platform {
 class EventRegistry {
  public:
   struct Listener {
-    std::uintptr_t target;  // the web view, as an opaque key
+    std::string window_label;
     std::uint32_t id;
   };
 
-  std::uint32_t listen(std::uintptr_t target, std::string event);
-  void unlisten(std::uintptr_t target, std::string_view event, std::uint32_t id);
-  void forget_target(std::uintptr_t target);
+  std::uint32_t listen(std::string window_label, std::string event);
+  void unlisten(std::string_view window_label, std::string_view event, std::uint32_t id);
+  // The window's page went (another document loaded, or the window closed).
+  void forget_window(std::string_view window_label);
   std::vector<Listener> listeners(std::string_view event) const;
 
  private:

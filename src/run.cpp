@@ -12,23 +12,8 @@
 #include "manifest/app_manifest.hpp"
 #include "manifest/embedded_assets.hpp"
 #include "platform/builder.hpp"
-#include "platform/services/autostart.hpp"
-#include "platform/services/basic_service.hpp"
-#include "platform/services/clipboard.hpp"
-#include "platform/services/deep_link.hpp"
-#include "platform/services/dialog.hpp"
-#include "platform/services/fs.hpp"
-#include "platform/services/http.hpp"
-#include "platform/services/notification.hpp"
-#include "platform/services/opener.hpp"
-#include "platform/services/process.hpp"
-#include "platform/services/single_instance.hpp"
-#include "platform/services/updater.hpp"
-#include "platform/services/window_state.hpp"
-#include "src/close_to_tray.hpp"
-#include "src/commands.hpp"
+#include "src/assemble.hpp"
 #include "src/quit_guard.hpp"
-#include "src/setup.hpp"
 
 namespace brindlemoor {
 namespace {
@@ -75,23 +60,7 @@ manifest::AppManifest build_context() {
 }  // namespace
 
 void run(std::vector<std::string> args) {
-  platform::Builder builder;
-  builder.plugin(platform::make_single_instance_service(second_instance_callback))
-      .plugin(std::make_unique<platform::DeepLinkService>())
-      .plugin(platform::make_http_service())
-      .plugin(platform::make_opener_service())
-      .plugin(platform::make_notification_service())
-      .plugin(platform::make_window_state_service({WINDOW_STATE_FLAGS, ".window-state.json"}))
-      .plugin(platform::make_autostart_service())
-      .plugin(platform::make_updater_service())
-      .plugin(platform::make_process_service())
-      .plugin(platform::make_dialog_service())
-      .plugin(platform::make_fs_service())
-      .plugin(platform::make_clipboard_service());
-  builder.window_event_handler = on_window_event;
-  builder.invoke_handler = invoke_handler;
-  builder.setup = setup_app;
-
+  platform::Builder builder = assemble();
   auto context = build_context();
   auto app = platform::build_application(std::move(builder), std::move(context), std::move(args));
   if (!app) die("error while building Brindlemoor: " + app.error().message, 101);

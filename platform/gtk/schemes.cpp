@@ -53,17 +53,17 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
   finish(request, answer.status, answer.content_type, answer.headers, body.get());
 }
 
-// Answers one ipc call once, on the main thread, whichever thread answers it.
+// Answers one ipc call once, on the main thread, whichever thread answers it. The request
+// is let go on the main thread too, by the answer that takes it there.
 class SchemeResponder final : public InvokeResponder {
  public:
   explicit SchemeResponder(WebKitURISchemeRequest* request, std::string origin)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), origin_(std::move(origin)) {}
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), GObjectUnref{}), origin_(std::move(origin)) {}
   ~SchemeResponder() override {
     // Dropped without an answer: the page must not wait for ever.
     if (!answered_.exchange(true)) {
-      post_to_main([request = request_, origin = origin_] {
-        answer(request, origin, 400, "text/plain; charset=utf-8", "the call was dropped");
-        g_object_unref(request);
+      post_to_main([request = std::move(request_), origin = origin_] {
+        answer(request.get(), origin, 400, "text/plain; charset=utf-8", "the call was dropped");
       });
     }
   }
@@ -86,23 +86,15 @@ class SchemeResponder final : public InvokeResponder {
 
   void deliver(int status, const char* type, std::string body) {
     if (answered_.exchange(true)) return;
-    auto* request = request_;
-    request_ = nullptr;
-    post_to_main([request, origin = origin_, status, type, body = std::move(body)] {
-      answer(request, origin, status, type, body);
-      g_object_unref(request);
+    post_to_main([request = std::move(request_), origin = origin_, status, type, body = std::move(body)] {
+      answer(request.get(), origin, status, type, body);
     });
   }
 
-  WebKitURISchemeRequest* request_;
+  std::shared_ptr<WebKitURISchemeRequest> request_;
   std::string origin_;
   std::atomic<bool> answered_{false};
 };
-
-std::string percent_decode(std::string_view text) {
-  GCharPtr decoded(g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr));
-  return decoded ? std::string(decoded.get()) : std::string();
-}
 
 bool read_body(WebKitURISchemeRequest* request, Bytes& out) {
   GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
@@ -146,37 +138,20 @@ void serve_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
 
-  InvokeRequest call;
+  // Carried as it came: the channel reads the name, the body and the named values.
+  ChannelRequest call;
   const char* path = webkit_uri_scheme_request_get_path(request);
-  std::string_view command(path != nullptr ? path : "");
-  if (!command.empty() && command.front() == '/') command.remove_prefix(1);
-  call.command = percent_decode(command);
+  call.path = path != nullptr ? path : "";
   call.origin = origin;
-
-  Bytes body;
-  if (!read_body(request, body)) {
+  if (!read_body(request, call.body)) {
     responder->reject("the call's body could not be read");
     return;
   }
-  const char* type = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
-  if (type != nullptr && g_str_has_prefix(type, "application/octet-stream")) {
-    call.payload = std::move(body);
-    const char* extra = soup_message_headers_get_one(headers, "Brindlemoor-Args");
-    if (extra != nullptr) {
-      auto parsed = nlohmann::json::parse(percent_decode(extra), nullptr, false);
-      if (!parsed.is_object()) {
-        responder->reject("the call's named values are not a JSON object");
-        return;
-      }
-      call.extra = std::move(parsed);
-    }
-  } else {
-    auto parsed = body.empty() ? nlohmann::json::object() : nlohmann::json::parse(body, nullptr, false);
-    if (parsed.is_discarded()) {
-      responder->reject("the call's arguments are not JSON");
-      return;
-    }
-    call.payload = std::move(parsed);
+  if (const char* type = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Type") : nullptr) {
+    call.content_type = type;
+  }
+  if (const char* named = headers != nullptr ? soup_message_headers_get_one(headers, "Brindlemoor-Args") : nullptr) {
+    call.named_values = named;
   }
   context->dispatch(view, std::move(call), responder);
 }

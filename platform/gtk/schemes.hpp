@@ -6,7 +6,7 @@
 
 #include "manifest/app_manifest.hpp"
 #include "platform/gtk/compat.hpp"
-#include "platform/invoke.hpp"
+#include "platform/channel/channel.hpp"
 
 namespace platform::gtk {
 
@@ -19,8 +19,9 @@ std::string origin_of(const char* uri);
 
 void register_app_scheme(WebKitWebContext* context, const manifest::AppManifest& manifest);
 
-// `dispatch` receives every call with its caller filled in from the calling web view.
-using IpcDispatch = std::function<void(WebKitWebView* view, InvokeRequest request, Responder responder)>;
+// `dispatch` receives every POST as it came, with the calling document's origin; the
+// calling window is the caller's to fill in from the web view.
+using IpcDispatch = std::function<void(WebKitWebView* view, ChannelRequest request, Responder responder)>;
 void register_ipc_scheme(WebKitWebContext* context, IpcDispatch dispatch);
 
 }  // namespace platform::gtk

@@ -1,9 +1,11 @@
 #pragma once
 // The core service "app": the program's identity as the manifest gives it.
+#include <memory>
+
 #include "platform/builder.hpp"
 
 namespace platform {
 
-void register_app_commands(ServiceHost& host);
+std::unique_ptr<Service> make_app_service();
 
 }  // namespace platform

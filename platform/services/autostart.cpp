@@ -5,7 +5,6 @@
 #include "platform/desktop_entry.hpp"
 #include "platform/file_write.hpp"
 #include "platform/paths.hpp"
-#include "platform/services/reply.hpp"
 
 namespace platform {
 namespace {
@@ -95,32 +94,34 @@ class AutostartService final : public Service {
     const auto& config = host.app().manifest().config;
     identifier_ = config.identifier;
     name_ = config.product_name;
-    host.register_command("plugin:autostart|enable", [this](App&, const InvokeRequest&, const Responder& r) {
-      reply(r, [this]() -> Result<void> {
-        auto autostart = current();
-        if (!autostart) return autostart.error();
-        auto program = current_executable();
-        if (!program) return program.error();
-        return autostart->enable(*program);
-      }());
-      return true;
-    });
-    host.register_command("plugin:autostart|disable", [this](App&, const InvokeRequest&, const Responder& r) {
-      auto autostart = current();
-      reply(r, autostart ? autostart->disable() : Result<void>(autostart.error()));
-      return true;
-    });
-    host.register_command("plugin:autostart|is_enabled", [this](App&, const InvokeRequest&, const Responder& r) {
-      reply(r, [this]() -> Result<nlohmann::json> {
-        auto autostart = current();
-        if (!autostart) return autostart.error();
-        auto enabled = autostart->is_enabled();
-        if (!enabled) return enabled.error();
-        return nlohmann::json(*enabled);
-      }());
-      return true;
-    });
     return success();
+  }
+
+  std::vector<Command> commands() override {
+    const auto command = [](const char* name, Handler handler) {
+      return Command{std::string("plugin:autostart|") + name, Arguments::none(), Thread::main(), std::move(handler)};
+    };
+    return {
+        command("enable", answer_with([this](const Call&) -> Result<nlohmann::json> {
+          auto autostart = current();
+          if (!autostart) return autostart.error();
+          auto program = current_executable();
+          if (!program) return program.error();
+          return answer_of(autostart->enable(*program));
+        })),
+        command("disable", answer_with([this](const Call&) -> Result<nlohmann::json> {
+          auto autostart = current();
+          if (!autostart) return autostart.error();
+          return answer_of(autostart->disable());
+        })),
+        command("is_enabled", answer_with([this](const Call&) -> Result<nlohmann::json> {
+          auto autostart = current();
+          if (!autostart) return autostart.error();
+          auto enabled = autostart->is_enabled();
+          if (!enabled) return enabled.error();
+          return *enabled;
+        })),
+    };
   }
 
  private:

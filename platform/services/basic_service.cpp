@@ -7,7 +7,6 @@ class BasicService final : public Service {
  public:
   explicit BasicService(std::string name) : name_(std::move(name)) {}
   std::string_view name() const override { return name_; }
-  Result<void> start(ServiceHost&) override { return success(); }
 
  private:
   std::string name_;

@@ -1,8 +1,6 @@
 #include "platform/services/clipboard.hpp"
 
 #include "platform/services/image.hpp"
-#include "platform/services/reply.hpp"
-#include "platform/services/service_args.hpp"
 
 namespace platform {
 namespace {
@@ -12,25 +10,16 @@ class ClipboardService final : public Service {
   explicit ClipboardService(std::unique_ptr<ClipboardWriter> clipboard) : clipboard_(std::move(clipboard)) {}
   std::string_view name() const override { return "clipboard-manager"; }
 
-  Result<void> start(ServiceHost& host) override {
-    register_image_commands(host);
-    host.register_command("plugin:clipboard-manager|write_image",
-                          [this](App&, const InvokeRequest& call, const Responder& r) {
-                            auto rid = ServiceArgs(call, "write_image").u32("image");
-                            if (!rid) {
-                              r->reject(rid.error().message);
-                              return true;
-                            }
-                            auto image = resources().get<ImageResource>(*rid);
-                            if (!image) {
-                              r->reject("no image with the id " + std::to_string(*rid));
-                              return true;
-                            }
-                            reply(r, clipboard_ ? clipboard_->write_image(image->image())
-                                                : Result<void>(failure("no clipboard is available")));
-                            return true;
-                          });
-    return success();
+
+  std::vector<Command> commands() override {
+    return {{"plugin:clipboard-manager|write_image", Arguments::json({{"image", ValueType::u32()}}), Thread::main(),
+             answer_with([this](const Call& call) -> Result<nlohmann::json> {
+               const auto rid = call.args.get<std::uint32_t>("image");
+               auto image = resources().get<ImageResource>(rid);
+               if (!image) return failure("no image with the id " + std::to_string(rid));
+               if (!clipboard_) return failure("no clipboard is available");
+               return answer_of(clipboard_->write_image(image->image()));
+             })}};
   }
 
  private:

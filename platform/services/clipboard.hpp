@@ -1,8 +1,7 @@
 #pragma once
 // The service "clipboard-manager": `write_image` {image: <id of a shell picture>} puts
-// the picture on the desktop's clipboard. The pictures themselves come from the image
-// commands (from PNG bytes, or from RGBA pixels with their size), which this service
-// registers with it.
+// the picture on the desktop's clipboard. The pictures themselves come from the core
+// service "image" (from PNG bytes, or from RGBA pixels with their size).
 #include <memory>
 
 #include "manifest/rgba_image.hpp"

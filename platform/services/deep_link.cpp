@@ -83,11 +83,14 @@ Result<void> DeepLinkService::start(ServiceHost& host) {
     }
   }
   current_ = link_from_arguments(app.args(), schemes_);
-  host.register_command("plugin:deep-link|get_current", [this](App&, const InvokeRequest&, const Responder& r) {
-    r->resolve(current_ ? nlohmann::json::array({*current_}) : nlohmann::json(nullptr));
-    return true;
-  });
   return success();
+}
+
+std::vector<Command> DeepLinkService::commands() {
+  return {{"plugin:deep-link|get_current", Arguments::none(), Thread::main(),
+           answer_with([this](const Call&) -> Result<nlohmann::json> {
+             return current_ ? nlohmann::json::array({*current_}) : nlohmann::json(nullptr);
+           })}};
 }
 
 Result<void> DeepLinkService::register_scheme(const std::string& scheme) {

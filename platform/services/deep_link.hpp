@@ -14,6 +14,7 @@ class DeepLinkService final : public Service {
  public:
   std::string_view name() const override { return "deep-link"; }
   Result<void> start(ServiceHost& host) override;
+  std::vector<Command> commands() override;
 
   const std::vector<std::string>& schemes() const { return schemes_; }
   // Makes this program the current user's handler of `scheme`.

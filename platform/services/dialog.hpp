@@ -37,7 +37,6 @@ class SaveDialog {
 // GTK's native file chooser (the desktop portal's dialog where there is one).
 std::unique_ptr<SaveDialog> make_system_save_dialog();
 
-Result<SaveDialogOptions> read_save_options(const InvokeRequest& call);
 
 class DialogService : public Service {
  public:

@@ -1,10 +1,9 @@
 #include "platform/services/fs.hpp"
 
-#include "platform/services/blocking_worker.hpp"
+#include <optional>
+
 #include "platform/services/dialog.hpp"
-#include "platform/services/reply.hpp"
 #include "platform/services/resources.hpp"
-#include "platform/services/service_args.hpp"
 
 namespace platform {
 namespace {
@@ -35,23 +34,24 @@ class OpenFile final : public Resource {
   std::unique_ptr<PendingWrite> write_;
 };
 
-const Bytes* bytes_of(const InvokeRequest& call) { return std::get_if<Bytes>(&call.payload); }
-
 // Only a new whole file is written: reading, appending to what is there, or leaving the
 // old contents in place are not offered.
-Result<void> check_open_options(const ServiceArgs& args) {
-  auto it = args.all().find("options");
-  if (it == args.all().end() || !it->is_object()) return args.invalid("options", "expected a map with write: true");
-  const auto flag = [&](const char* key) {
-    auto v = it->find(key);
-    return v != it->end() && v->is_boolean() && v->get<bool>();
+Result<void> check_open_options(const nlohmann::json& options) {
+  const auto flag = [&](const char* key) -> std::optional<bool> {
+    const auto* v = field_of(options, key);
+    return v != nullptr ? std::optional<bool>(v->get<bool>()) : std::nullopt;
   };
-  if (!flag("write")) return failure("files are opened for writing only");
-  if (flag("read") || flag("append")) return failure("files are opened for writing only, as a new whole file");
-  if (auto v = it->find("truncate"); v != it->end() && v->is_boolean() && !v->get<bool>()) {
+  if (!flag("write").value_or(false)) return failure("files are opened for writing only");
+  if (flag("read").value_or(false) || flag("append").value_or(false) || !flag("truncate").value_or(true)) {
     return failure("files are opened for writing only, as a new whole file");
   }
   return success();
+}
+
+ValueType flags(std::initializer_list<const char*> keys) {
+  std::vector<Field> fields;
+  for (const char* key : keys) fields.push_back({key, ValueType::boolean(), Presence::Optional});
+  return ValueType::object(std::move(fields));
 }
 
 class FsService final : public Service {
@@ -62,50 +62,6 @@ class FsService final : public Service {
     // Without a dialog nothing can be picked, so nothing is ever written.
     auto* dialog = dynamic_cast<DialogService*>(host.app().service("dialog"));
     picked_ = dialog != nullptr ? dialog->picked() : std::make_shared<PickedPaths>();
-    register_resource_commands(host);
-
-    host.register_command("plugin:fs|write_file", [this](App&, const InvokeRequest& call, const Responder& r) {
-      const ServiceArgs args(call, "write_file");
-      auto path = args.string("path");
-      const Bytes* bytes = bytes_of(call);
-      if (!path) return reject(r, path.error());
-      if (bytes == nullptr) return reject(r, args.invalid("data", "expected the file's bytes as the body"));
-      if (auto options = args.all().find("options"); options != args.all().end() && options->is_object() &&
-                                                     options->value("append", false)) {
-        return reject(r, failure("appending is not offered: a chosen file is written whole"));
-      }
-      worker_.run([picked = picked_, path = std::move(*path), bytes = *bytes, r] {
-        reply(r, picked->write_file(path, bytes));
-      });
-      return true;
-    });
-    host.register_command("plugin:fs|open", [this](App&, const InvokeRequest& call, const Responder& r) {
-      const ServiceArgs args(call, "open");
-      auto path = args.string("path");
-      if (!path) return reject(r, path.error());
-      if (auto checked = check_open_options(args); !checked) return reject(r, checked.error());
-      worker_.run([picked = picked_, path = std::move(*path), r] {
-        auto pending = picked->begin_write(path);
-        if (!pending) return r->reject(pending.error().message);
-        r->resolve(resources().add(std::make_shared<OpenFile>(std::move(*pending))));
-      });
-      return true;
-    });
-    host.register_command("plugin:fs|write", [this](App&, const InvokeRequest& call, const Responder& r) {
-      const ServiceArgs args(call, "write");
-      auto rid = args.u32("rid");
-      const Bytes* bytes = bytes_of(call);
-      if (!rid) return reject(r, rid.error());
-      if (bytes == nullptr) return reject(r, args.invalid("data", "expected the bytes as the body"));
-      auto file = resources().get<OpenFile>(*rid);
-      if (!file) return reject(r, failure("no open file with the id " + std::to_string(*rid)));
-      worker_.run([file, bytes = *bytes, r] {
-        auto appended = file->append(bytes);
-        if (!appended) return r->reject(appended.error().message);
-        r->resolve(bytes.size());
-      });
-      return true;
-    });
     // A file left open must not take the old one's place half-written.
     host.on_run_event([](const RunEvent& event) {
       if (!std::holds_alternative<RunExit>(event)) return;
@@ -114,14 +70,40 @@ class FsService final : public Service {
     return success();
   }
 
- private:
-  static bool reject(const Responder& r, const Error& error) {
-    r->reject(error.message);
-    return true;
+  // Every command runs on the file worker, in the order the page sent them.
+  std::vector<Command> commands() override {
+    const Thread files = Thread::named("file");
+    return {
+        {"plugin:fs|write_file",
+         Arguments::bytes({{"path", ValueType::string()}, {"options", flags({"append"}), Presence::Optional}}), files,
+         answer_with([this](const Call& call) -> Result<nlohmann::json> {
+           if (const auto* options = call.args.find("options"); options != nullptr && options->value("append", false)) {
+             return failure("appending is not offered: a chosen file is written whole");
+           }
+           return answer_of(picked_->write_file(call.args.get<std::string>("path"), *call.args.bytes()));
+         })},
+        {"plugin:fs|open",
+         Arguments::json({{"path", ValueType::string()},
+                          {"options", flags({"read", "write", "append", "truncate", "create"})}}),
+         files, answer_with([this](const Call& call) -> Result<nlohmann::json> {
+           if (auto checked = check_open_options(*call.args.find("options")); !checked) return checked.error();
+           auto pending = picked_->begin_write(call.args.get<std::string>("path"));
+           if (!pending) return pending.error();
+           return resources().add(std::make_shared<OpenFile>(std::move(*pending)));
+         })},
+        {"plugin:fs|write", Arguments::bytes({{"rid", ValueType::u32()}}), files,
+         answer_with([](const Call& call) -> Result<nlohmann::json> {
+           const auto rid = call.args.get<std::uint32_t>("rid");
+           auto file = resources().get<OpenFile>(rid);
+           if (!file) return failure("no open file with the id " + std::to_string(rid));
+           if (auto appended = file->append(*call.args.bytes()); !appended) return appended.error();
+           return call.args.bytes()->size();
+         })},
+    };
   }
 
+ private:
   std::shared_ptr<PickedPaths> picked_;
-  BlockingWorker worker_;
 };
 
 }  // namespace

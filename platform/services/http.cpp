@@ -1,57 +1,50 @@
 #include "platform/services/http.hpp"
 
-#include "platform/services/service_args.hpp"
-
 namespace platform {
 namespace {
 
-Result<HeaderList> read_headers(const ServiceArgs& args) {
-  HeaderList headers;
-  auto it = args.all().find("headers");
-  if (it == args.all().end() || it->is_null()) return headers;
-  if (!it->is_array()) return args.invalid("headers", "expected a sequence of [name, value] pairs");
-  for (const auto& pair : *it) {
-    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-      return args.invalid("headers", "expected a sequence of [name, value] pairs");
-    }
-    headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
-  }
-  return headers;
+constexpr const char* HEADERS_EXPECTED = "expected a sequence of [name, value] pairs";
+
+bool is_header_pair(const nlohmann::json& pair) {
+  return pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string();
 }
+
+const ValueType HEADER_LIST = ValueType::custom([](const nlohmann::json& value) -> Result<void> {
+  if (!value.is_array()) return failure(HEADERS_EXPECTED);
+  for (const auto& pair : value) {
+    if (!is_header_pair(pair)) return failure(HEADERS_EXPECTED);
+  }
+  return success();
+});
 
 class HttpService final : public Service {
  public:
   explicit HttpService(HttpLimits limits) : limits_(limits) {}
   std::string_view name() const override { return "http"; }
 
-  Result<void> start(ServiceHost& host) override {
-    host.register_command("plugin:http|fetch", [this](App&, const InvokeRequest& call, const Responder& r) {
-      fetch(call, r);
-      return true;
-    });
-    host.register_command("plugin:http|fetch_send", [this](App&, const InvokeRequest& call, const Responder& r) {
-      if (auto rid = ServiceArgs(call, "fetch_send").u32("rid")) client().send(*rid, r);
-      else r->reject(rid.error().message);
-      return true;
-    });
-    host.register_command("plugin:http|fetch_read_body", [this](App&, const InvokeRequest& call, const Responder& r) {
-      if (auto rid = ServiceArgs(call, "fetch_read_body").u32("rid")) client().read_body(*rid, r);
-      else r->reject(rid.error().message);
-      return true;
-    });
+  // The commands return at once; the transfers run on the client's own thread, which
+  // answers from there.
+  std::vector<Command> commands() override {
+    const Arguments by_rid = Arguments::json({{"rid", ValueType::u32()}});
+    std::vector<Command> commands = {
+        {"plugin:http|fetch",
+         Arguments::json_or_bytes({{"method", ValueType::string()},
+                                   {"url", ValueType::string()},
+                                   {"headers", HEADER_LIST, Presence::Optional}}),
+         Thread::main(), answer_with([this](const Call& call) { return fetch(call); })},
+        {"plugin:http|fetch_send", by_rid, Thread::main(),
+         [this](const Call& call, const Responder& r) { client().send(call.args.get<std::uint32_t>("rid"), r); }},
+        {"plugin:http|fetch_read_body", by_rid, Thread::main(),
+         [this](const Call& call, const Responder& r) { client().read_body(call.args.get<std::uint32_t>("rid"), r); }},
+    };
     for (const char* command : {"fetch_cancel", "fetch_cancel_body"}) {
-      host.register_command(std::string("plugin:http|") + command,
-                            [this, command](App&, const InvokeRequest& call, const Responder& r) {
-                              if (auto rid = ServiceArgs(call, command).u32("rid")) {
-                                client().cancel(*rid);
-                                r->resolve(nullptr);
-                              } else {
-                                r->reject(rid.error().message);
-                              }
-                              return true;
-                            });
+      commands.push_back({std::string("plugin:http|") + command, by_rid, Thread::main(),
+                          answer_with([this](const Call& call) -> Result<nlohmann::json> {
+                            client().cancel(call.args.get<std::uint32_t>("rid"));
+                            return nullptr;
+                          })});
     }
-    return success();
+    return commands;
   }
 
  private:
@@ -61,24 +54,21 @@ class HttpService final : public Service {
     return *client_;
   }
 
-  void fetch(const InvokeRequest& call, const Responder& r) {
-    const ServiceArgs args(call, "fetch");
+  Result<nlohmann::json> fetch(const Call& call) {
     HttpRequest request;
-    auto method = args.string("method");
-    auto url = args.string("url");
-    auto headers = read_headers(args);
-    if (!method) return r->reject(method.error().message);
-    if (!url) return r->reject(url.error().message);
-    if (!headers) return r->reject(headers.error().message);
-    request.method = std::move(*method);
-    request.url = std::move(*url);
-    request.headers = std::move(*headers);
-    if (const auto* bytes = std::get_if<Bytes>(&call.payload)) request.body = *bytes;
+    request.method = call.args.get<std::string>("method");
+    request.url = call.args.get<std::string>("url");
+    if (const auto* headers = call.args.find("headers")) {
+      for (const auto& pair : *headers) {
+        request.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+      }
+    }
+    if (const Bytes* body = call.args.bytes()) request.body = *body;
     auto id = client().fetch(std::move(request), [grants = call.grants](std::string_view address) {
       return grants.allows_address(address);
     });
-    if (!id) return r->reject(id.error().message);
-    r->resolve(*id);
+    if (!id) return id.error();
+    return *id;
   }
 
   HttpLimits limits_;

@@ -1,16 +1,7 @@
 #include "platform/services/image.hpp"
 
-#include "platform/services/blocking_worker.hpp"
-#include "platform/services/reply.hpp"
-#include "platform/services/service_args.hpp"
-
 namespace platform {
 namespace {
-
-bool reject(const Responder& r, const Error& error) {
-  r->reject(error.message);
-  return true;
-}
 
 std::uint32_t keep(manifest::RgbaImage image) {
   const std::uint32_t rid = resources().add(std::make_shared<ImageResource>(std::move(image)));
@@ -18,18 +9,47 @@ std::uint32_t keep(manifest::RgbaImage image) {
   return rid;
 }
 
-Result<std::shared_ptr<ImageResource>> image_arg(const InvokeRequest& call, const char* command) {
-  auto rid = ServiceArgs(call, command).u32("rid");
-  if (!rid) return rid.error();
-  auto image = resources().get<ImageResource>(*rid);
-  if (!image) return failure("no image with the id " + std::to_string(*rid));
+Result<std::shared_ptr<ImageResource>> image_arg(const Call& call) {
+  const auto rid = call.args.get<std::uint32_t>("rid");
+  auto image = resources().get<ImageResource>(rid);
+  if (!image) return failure("no image with the id " + std::to_string(rid));
   return image;
 }
 
-BlockingWorker& decoder() {
-  static BlockingWorker worker;
-  return worker;
-}
+class ImageService final : public Service {
+ public:
+  std::string_view name() const override { return "image"; }
+
+  std::vector<Command> commands() override {
+    const Arguments by_rid = Arguments::json({{"rid", ValueType::u32()}});
+    return {
+        // Decoding a large picture takes a while: not on the main thread.
+        {"plugin:image|from_bytes", Arguments::bytes(), Thread::named("decoder"),
+         answer_with([](const Call& call) -> Result<nlohmann::json> {
+           auto image = image_from_png(*call.args.bytes());
+           if (!image) return image.error();
+           return keep(std::move(*image));
+         })},
+        {"plugin:image|new", Arguments::bytes({{"width", ValueType::u32()}, {"height", ValueType::u32()}}),
+         Thread::main(), answer_with([](const Call& call) -> Result<nlohmann::json> {
+           auto image = image_from_rgba(*call.args.bytes(), call.args.get<std::uint32_t>("width"),
+                                        call.args.get<std::uint32_t>("height"));
+           if (!image) return image.error();
+           return keep(std::move(*image));
+         })},
+        {"plugin:image|size", by_rid, Thread::main(), answer_with([](const Call& call) -> Result<nlohmann::json> {
+           auto image = image_arg(call);
+           if (!image) return image.error();
+           return nlohmann::json{{"width", (*image)->image().width}, {"height", (*image)->image().height}};
+         })},
+        {"plugin:image|rgba", by_rid, Thread::main(), [](const Call& call, const Responder& r) {
+           auto image = image_arg(call);
+           if (!image) return r->reject(image.error().message);
+           r->resolve_bytes((*image)->image().rgba);
+         }},
+    };
+  }
+};
 
 }  // namespace
 
@@ -51,43 +71,6 @@ Result<manifest::RgbaImage> image_from_rgba(std::span<const std::uint8_t> rgba, 
   return manifest::RgbaImage{width, height, std::vector<std::uint8_t>(rgba.begin(), rgba.end())};
 }
 
-void register_image_commands(ServiceHost& host) {
-  register_resource_commands(host);
-  host.register_command("plugin:image|from_bytes", [](App&, const InvokeRequest& call, const Responder& r) {
-    const auto* bytes = std::get_if<Bytes>(&call.payload);
-    if (bytes == nullptr) return reject(r, ServiceArgs(call, "from_bytes").invalid("bytes", "expected the PNG as the body"));
-    decoder().run([png = *bytes, r] {
-      auto image = image_from_png(png);
-      if (!image) return r->reject(image.error().message);
-      r->resolve(keep(std::move(*image)));
-    });
-    return true;
-  });
-  host.register_command("plugin:image|new", [](App&, const InvokeRequest& call, const Responder& r) {
-    const ServiceArgs args(call, "new");
-    const auto* bytes = std::get_if<Bytes>(&call.payload);
-    auto width = args.u32("width");
-    auto height = args.u32("height");
-    if (bytes == nullptr) return reject(r, args.invalid("rgba", "expected the pixels as the body"));
-    if (!width) return reject(r, width.error());
-    if (!height) return reject(r, height.error());
-    auto image = image_from_rgba(*bytes, *width, *height);
-    if (!image) return reject(r, image.error());
-    r->resolve(keep(std::move(*image)));
-    return true;
-  });
-  host.register_command("plugin:image|size", [](App&, const InvokeRequest& call, const Responder& r) {
-    auto image = image_arg(call, "size");
-    if (!image) return reject(r, image.error());
-    r->resolve({{"width", (*image)->image().width}, {"height", (*image)->image().height}});
-    return true;
-  });
-  host.register_command("plugin:image|rgba", [](App&, const InvokeRequest& call, const Responder& r) {
-    auto image = image_arg(call, "rgba");
-    if (!image) return reject(r, image.error());
-    r->resolve_bytes((*image)->image().rgba);
-    return true;
-  });
-}
+std::unique_ptr<Service> make_image_service() { return std::make_unique<ImageService>(); }
 
 }  // namespace platform

@@ -30,7 +30,8 @@ Result<manifest::RgbaImage> image_from_png(std::span<const std::uint8_t> png);
 Result<manifest::RgbaImage> image_from_rgba(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                             std::uint32_t height);
 
-// from_bytes (PNG body), new (RGBA body with {width, height}), size and rgba.
-void register_image_commands(ServiceHost& host);
+// The core service "image": from_bytes (PNG body), new (RGBA body with {width, height}),
+// size and rgba.
+std::unique_ptr<Service> make_image_service();
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/services/notification.hpp"
 
-#include "platform/services/blocking_worker.hpp"
-#include "platform/services/service_args.hpp"
 
 namespace platform {
 namespace {
@@ -15,23 +13,16 @@ void bring_forward(App& app, const std::string& label) {
   (void)window->set_focus();
 }
 
-Result<Notification> read_notification(const InvokeRequest& call, std::string_view command) {
-  const ServiceArgs args(call, command);
-  auto options = args.object("options");
-  if (!options) return options.error();
-  InvokeRequest inner;
-  inner.payload = **options;
-  const ServiceArgs fields(inner, command);
-  auto title = fields.string("title");
-  auto body = fields.optional_string("body");
-  auto icon = fields.optional_string("icon");
-  if (!title) return title.error();
-  if (!body) return body.error();
-  if (!icon) return icon.error();
+const Field OPTIONS{"options", ValueType::object({{"title", ValueType::string()},
+                                                   {"body", ValueType::string(), Presence::Optional},
+                                                   {"icon", ValueType::string(), Presence::Optional}})};
+
+Notification read_notification(const Call& call) {
+  const nlohmann::json& options = *call.args.find("options");
   Notification notification;
-  notification.title = std::move(*title);
-  notification.body = body->value_or("");
-  notification.icon = std::move(*icon);
+  notification.title = options.at("title").get<std::string>();
+  if (const auto* body = field_of(options, "body")) notification.body = body->get<std::string>();
+  if (const auto* icon = field_of(options, "icon")) notification.icon = icon->get<std::string>();
   return notification;
 }
 
@@ -39,43 +30,30 @@ class NotificationService final : public Service {
  public:
   std::string_view name() const override { return "notification"; }
 
-  Result<void> start(ServiceHost& host) override {
-    // The server check waits on D-Bus, so it is made on the worker and answered from there.
-    const auto permission = [this](bool as_text) {
-      return [this, as_text](App& app, const InvokeRequest&, const Responder& r) {
-        Notifier& notifier = app.notifier();
-        worker_.run([&notifier, r, as_text] {
-          const bool granted = notifier.server_available();
-          if (as_text) r->resolve(granted ? "granted" : "denied");
-          else r->resolve(granted);
-        });
-        return true;
-      };
+  std::vector<Command> commands() override {
+    // The server check waits on D-Bus, so it runs on a worker and answers from there.
+    const auto permission = [](const char* command, bool as_text) {
+      return Command{std::string("plugin:notification|") + command, Arguments::none(), Thread::named("blocking"),
+                     answer_with([as_text](const Call& call) -> Result<nlohmann::json> {
+                       const bool granted = call.app.notifier().server_available();
+                       if (as_text) return granted ? "granted" : "denied";
+                       return granted;
+                     })};
     };
-    host.register_command("plugin:notification|is_permission_granted", permission(false));
-    host.register_command("plugin:notification|permission_state", permission(true));
-    host.register_command("plugin:notification|request_permission", permission(true));
-    for (const char* command : {"notify", "show"}) {
-      host.register_command(std::string("plugin:notification|") + command,
-                            [command](App& app, const InvokeRequest& call, const Responder& r) {
-                              auto notification = read_notification(call, command);
-                              if (!notification) {
-                                r->reject(notification.error().message);
-                                return true;
-                              }
-                              notification->on_activated = [&app, label = call.window_label] {
-                                bring_forward(app, label);
-                              };
-                              app.notifier().show(*notification);
-                              r->resolve(nullptr);
-                              return true;
-                            });
-    }
-    return success();
+    const auto show = [](const char* command) {
+      return Command{std::string("plugin:notification|") + command, Arguments::json({OPTIONS}), Thread::main(),
+                     answer_with([](const Call& call) -> Result<nlohmann::json> {
+                       Notification notification = read_notification(call);
+                       notification.on_activated = [&app = call.app, label = call.window_label] {
+                         bring_forward(app, label);
+                       };
+                       call.app.notifier().show(notification);
+                       return nullptr;
+                     })};
+    };
+    return {permission("is_permission_granted", false), permission("permission_state", true),
+            permission("request_permission", true), show("notify"), show("show")};
   }
-
- private:
-  BlockingWorker worker_;
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "manifest/url_scope.hpp"
-#include "platform/services/service_args.hpp"
 
 namespace platform {
 namespace {
@@ -39,22 +38,14 @@ class OpenerService final : public Service {
   explicit OpenerService(std::unique_ptr<OpenerLauncher> launcher) : launcher_(std::move(launcher)) {}
   std::string_view name() const override { return "opener"; }
 
-  Result<void> start(ServiceHost& host) override {
-    host.register_command("plugin:opener|open_url", [this](App&, const InvokeRequest& call, const Responder& r) {
-      auto url = ServiceArgs(call, "open_url").string("url");
-      if (!url) {
-        r->reject(url.error().message);
-        return true;
-      }
-      const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-      if (auto opened = open_url(*url, call.grants, *launcher_, desktop != nullptr ? desktop : ""); !opened) {
-        r->reject(opened.error().message);
-      } else {
-        r->resolve(nullptr);
-      }
-      return true;
-    });
-    return success();
+
+  std::vector<Command> commands() override {
+    return {{"plugin:opener|open_url", Arguments::json({{"url", ValueType::string()}}), Thread::main(),
+             answer_with([this](const Call& call) -> Result<nlohmann::json> {
+               const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+               return answer_of(open_url(call.args.get<std::string>("url"), call.grants, *launcher_,
+                                         desktop != nullptr ? desktop : ""));
+             })}};
   }
 
  private:

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include <linux/close_range.h>
 #include <sys/syscall.h>
@@ -16,7 +15,6 @@
 #include "platform/desktop_entry.hpp"
 #include "platform/events.hpp"
 #include "platform/services/deep_link.hpp"
-#include "platform/services/service_args.hpp"
 
 namespace platform {
 namespace {
@@ -42,17 +40,6 @@ void close_descriptors_on_exec() {
 
 std::atomic<bool> program_replaced{false};
 
-Result<int> exit_code(const InvokeRequest& call) {
-  const ServiceArgs args(call, "exit");
-  auto it = args.all().find("code");
-  if (it == args.all().end() || it->is_null()) return 0;
-  if (!it->is_number_integer() || it->get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
-      it->get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
-    return args.invalid("code", "expected a whole number from -2147483648 to 2147483647");
-  }
-  return static_cast<int>(it->get<std::int64_t>());
-}
-
 class ProcessService final : public Service {
  public:
   std::string_view name() const override { return "process"; }
@@ -66,25 +53,6 @@ class ProcessService final : public Service {
     if (const auto* links = dynamic_cast<const DeepLinkService*>(app.service("deep-link"))) {
       link_schemes_ = links->schemes();
     }
-    host.register_command("plugin:process|exit", [](App& app, const InvokeRequest& call, const Responder& r) {
-      auto code = exit_code(call);
-      if (!code) {
-        r->reject(code.error().message);
-        return true;
-      }
-      r->resolve(nullptr);
-      app.exit(*code);
-      return true;
-    });
-    host.register_command("plugin:process|restart", [this](App& app, const InvokeRequest&, const Responder& r) {
-      if (program_.empty()) {
-        r->reject("cannot restart: the program's path is unknown");
-        return true;
-      }
-      r->resolve(nullptr);
-      app.exit(RESTART_EXIT_CODE);
-      return true;
-    });
     // The last run event: the loop has ended and the other services have seen the exit.
     host.on_run_event([this](const RunEvent& event) {
       const auto* exit = std::get_if<RunExit>(&event);
@@ -96,6 +64,23 @@ class ProcessService final : public Service {
       _exit(1);
     });
     return success();
+  }
+
+  // The answer goes first: the exit is never held back, so the page may not see it after.
+  std::vector<Command> commands() override {
+    return {
+        {"plugin:process|exit", Arguments::json({{"code", ValueType::i32(), Presence::Optional}}), Thread::main(),
+         [](const Call& call, const Responder& r) {
+           r->resolve(nullptr);
+           call.app.exit(call.args.optional<int>("code").value_or(0));
+         }},
+        {"plugin:process|restart", Arguments::none(), Thread::main(),
+         [this](const Call& call, const Responder& r) {
+           if (program_.empty()) return r->reject("cannot restart: the program's path is unknown");
+           r->resolve(nullptr);
+           call.app.exit(RESTART_EXIT_CODE);
+         }},
+    };
   }
 
  private:

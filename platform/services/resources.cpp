@@ -1,8 +1,5 @@
 #include "platform/services/resources.hpp"
 
-#include "platform/services/blocking_worker.hpp"
-#include "platform/services/reply.hpp"
-#include "platform/services/service_args.hpp"
 
 namespace platform {
 
@@ -28,24 +25,26 @@ ResourceTable& resources() {
   return table;
 }
 
-void register_resource_commands(ServiceHost& host) {
-  host.register_command("plugin:resources|close", [](App&, const InvokeRequest& call, const Responder& r) {
-    auto rid = ServiceArgs(call, "close").u32("rid");
-    if (!rid) {
-      r->reject(rid.error().message);
-      return true;
-    }
-    auto resource = resources().take(*rid);
-    // Closing what is already gone is no failure: the page may close twice.
-    if (!resource) {
-      r->resolve(nullptr);
-      return true;
-    }
-    // Closing may flush a file to disk, which the main thread does not wait for.
-    static BlockingWorker closer;
-    closer.run([resource = std::move(resource), r] { reply(r, resource->close()); });
-    return true;
-  });
-}
+namespace {
+
+class ResourcesService final : public Service {
+ public:
+  std::string_view name() const override { return "resources"; }
+
+  // Closing may flush a file to disk, which the main thread does not wait for.
+  std::vector<Command> commands() override {
+    return {{"plugin:resources|close", Arguments::json({{"rid", ValueType::u32()}}), Thread::named("resource"),
+             answer_with([](const Call& call) -> Result<nlohmann::json> {
+               auto resource = resources().take(call.args.get<std::uint32_t>("rid"));
+               // Closing what is already gone is no failure: the page may close twice.
+               if (!resource) return nullptr;
+               return answer_of(resource->close());
+             })}};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_resources_service() { return std::make_unique<ResourcesService>(); }
 
 }  // namespace platform

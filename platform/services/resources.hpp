@@ -67,8 +67,7 @@ class ResourceTable {
 // The program's one table.
 ResourceTable& resources();
 
-// Registers "plugin:resources|close" {rid}; safe to call from every service that adds
-// resources.
-void register_resource_commands(ServiceHost& host);
+// The core service "resources": close {rid} ends what the page holds by that number.
+std::unique_ptr<Service> make_resources_service();
 
 }  // namespace platform

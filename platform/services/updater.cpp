@@ -9,12 +9,9 @@
 #include "platform/desktop_entry.hpp"
 #include "platform/event_registry.hpp"
 #include "platform/main_thread.hpp"
-#include "platform/services/blocking_worker.hpp"
 #include "platform/services/minisign.hpp"
 #include "platform/services/process.hpp"
 #include "platform/services/program_install.hpp"
-#include "platform/services/reply.hpp"
-#include "platform/services/service_args.hpp"
 #include "platform/services/update_fetch.hpp"
 #include "platform/services/update_manifest.hpp"
 #include "platform/services/updater_settings.hpp"
@@ -50,43 +47,35 @@ class UpdaterService final : public Service {
     endpoints_ = std::move(settings.endpoints);
     pubkey_ = std::move(settings.pubkey);
     if (auto program = current_executable()) program_ = *program;
-
-    host.register_command("plugin:updater|check", [this](App&, const InvokeRequest&, const Responder& r) {
-      checks_.run([this, r] { reply(r, check()); });
-      return true;
-    });
-    register_with_offer(host, "download", true, false);
-    register_with_offer(host, "install", false, true);
-    register_with_offer(host, "download_and_install", true, true);
     return success();
   }
 
- private:
-  static bool reject(const Responder& r, const Error& error) {
-    r->reject(error.message);
-    return true;
+  // Checks never wait behind a long download: each has a worker of its own.
+  std::vector<Command> commands() override {
+    return {
+        {"plugin:updater|check", Arguments::none(), Thread::named("check"),
+         answer_with([this](const Call&) { return check(); })},
+        with_offer("download", true, false),
+        with_offer("install", false, true),
+        with_offer("download_and_install", true, true),
+    };
   }
 
-  void register_with_offer(ServiceHost& host, const char* command, bool download, bool install) {
-    host.register_command(std::string("plugin:updater|") + command,
-                          [this, command, download, install](App&, const InvokeRequest& call, const Responder& r) {
-                            const ServiceArgs args(call, command);
-                            auto rid = args.u32("rid");
-                            auto channel = args.optional_string("onEvent");
-                            std::shared_ptr<Offer> offer;
-                            if (!rid) return reject(r, rid.error());
-                            if (!channel) return reject(r, channel.error());
-                            if (*channel && !is_valid_event_name(**channel)) {
-                              return reject(r, args.invalid("onEvent", "not an event name"));
-                            }
-                            if (offer = find(*rid); !offer) {
-                              return reject(r, failure("no update with the id " + std::to_string(*rid)));
-                            }
-                            downloads_.run([this, r, offer, channel = channel->value_or(""), download, install] {
-                              reply(r, carry_out(*offer, channel, download, install));
-                            });
-                            return true;
-                          });
+ private:
+  Command with_offer(const char* command, bool download, bool install) {
+    std::vector<Field> fields = {{"rid", ValueType::u32()}};
+    if (download) fields.push_back({"onEvent", ValueType::string(), Presence::Optional});
+    return {std::string("plugin:updater|") + command, Arguments::json(std::move(fields)), Thread::named("download"),
+            answer_with([this, command, download, install](const Call& call) -> Result<nlohmann::json> {
+              const auto channel = call.args.optional<std::string>("onEvent");
+              if (channel && !is_valid_event_name(*channel)) {
+                return failure("invalid args `onEvent` for command `" + std::string(command) + "`: not an event name");
+              }
+              const auto rid = call.args.get<std::uint32_t>("rid");
+              auto offer = find(rid);
+              if (!offer) return failure("no update with the id " + std::to_string(rid));
+              return answer_of(carry_out(*offer, channel.value_or(""), download, install));
+            })};
   }
 
   Result<nlohmann::json> check() {
@@ -219,9 +208,6 @@ class UpdaterService final : public Service {
   std::mutex mutex_;
   std::uint32_t next_rid_ = 1;
   std::map<std::uint32_t, std::shared_ptr<Offer>> offers_;
-  // Checks never wait behind a long download.
-  BlockingWorker checks_;
-  BlockingWorker downloads_;
 };
 
 }  // namespace

@@ -1,24 +1,24 @@
 #include "platform/services/webview_commands.hpp"
 
-#include "platform/services/service_args.hpp"
-
 namespace platform {
+namespace {
 
-void register_webview_commands(ServiceHost& host) {
-  host.register_command("plugin:webview|set_webview_zoom", [](App& app, const InvokeRequest& call, const Responder& r) {
-    auto factor = ServiceArgs(call, "set_webview_zoom").number("value");
-    Window* window = app.get_window(call.window_label);
-    if (!factor) {
-      r->reject(factor.error().message);
-    } else if (window == nullptr) {
-      r->reject("window not found");
-    } else if (auto zoomed = window->set_zoom(*factor); !zoomed) {
-      r->reject(zoomed.error().message);
-    } else {
-      r->resolve(nullptr);
-    }
-    return true;
-  });
-}
+class WebviewService final : public Service {
+ public:
+  std::string_view name() const override { return "webview"; }
+
+  std::vector<Command> commands() override {
+    return {{"plugin:webview|set_webview_zoom", Arguments::json({{"value", ValueType::number()}}), Thread::main(),
+             answer_with([](const Call& call) -> Result<nlohmann::json> {
+               Window* window = call.app.get_window(call.window_label);
+               if (window == nullptr) return failure("window not found");
+               return answer_of(window->set_zoom(call.args.get<double>("value")));
+             })}};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_webview_service() { return std::make_unique<WebviewService>(); }
 
 }  // namespace platform

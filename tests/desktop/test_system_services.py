@@ -65,7 +65,7 @@ def restarted(session, home, pid):
         subprocess.run(["xdotool", "windowunmap", window], timeout=10, check=True)
     wait_for(lambda: not windows_of(pid), what="the window to hide")
     session.execute("setTimeout(() => fetch('ipc://localhost/' + encodeURIComponent('plugin:process|restart'),"
-                    " {method: 'POST', body: '{}'}), 100);")
+                    " {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'}), 100);")
     wait_for(lambda: made(sock) not in (None, before),
              what="the restarted program's socket")
     wait_for(lambda: windows_of(pid), what="the restarted program's window")

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "../src/fakes.hpp"
+#include "platform/channel/channel.hpp"
 #include "src/commands.hpp"
 
 namespace {
@@ -24,18 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     a->tray->id_ = "main";
     return a;
   }();
+  static platform::Channel* channel = [] {
+    auto table = platform::make_command_table(brindlemoor::own_commands(), {});
+    return new platform::Channel(*app, std::move(*table), "app://localhost");
+  }();
   auto payload = nlohmann::json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
   (void)brindlemoor::deserialize_unread_groups(payload);
   auto responder = std::make_shared<Silent>();
   for (const char* command : {"sync_tray", "set_sends_pending", "set_appearance", "set_taskbar_badge"}) {
-    platform::InvokeRequest call;
-    call.command = command;
-    if (payload.is_discarded()) {
-      call.payload = platform::Bytes(data, data + size);
-    } else {
-      call.payload = payload;
-    }
-    brindlemoor::invoke_handler(*app, call, responder);
+    platform::ChannelRequest call;
+    call.path = std::string("/") + command;
+    call.window_label = "main";
+    call.origin = "app://localhost";
+    call.content_type = payload.is_discarded() ? "application/octet-stream" : "application/json";
+    call.body.assign(data, data + size);
+    channel->call(std::move(call), responder);
   }
   return 0;
 }

@@ -71,26 +71,23 @@ class HttpTest : public ::testing::Test {
  protected:
   HttpTest() {
     service_ = platform::make_http_service({MAX_BUFFERED, 4});
-    EXPECT_TRUE(service_->start(host_).ok());
+    host_.serve({service_.get()});
   }
 
+  // The capability's web-request scope for this test.
   void allow(const std::vector<std::string>& patterns) {
-    for (const auto& text : patterns) scope_.push_back(*manifest::UrlPattern::parse(text));
-    grants_.scopes = {&scope_};
+    manifest::CommandScope scope;
+    for (const auto& text : patterns) scope.push_back(*manifest::UrlPattern::parse(text));
+    host_.app_.manifest_.capability.commands.at("plugin:http|fetch").front().scope = std::move(scope);
   }
 
-  Answer call(const std::string& command, json args) { return host_.call("plugin:http|" + command, std::move(args), grants_); }
+  Answer call(const std::string& command, json args) { return host_.call("plugin:http|" + command, args); }
 
   Answer fetch(const std::string& method, const std::string& url, json headers = json::array(),
                std::optional<platform::Bytes> body = std::nullopt) {
     json request = {{"method", method}, {"url", url}, {"headers", std::move(headers)}};
     if (!body) return call("fetch", request);
-    platform::InvokeRequest call;
-    call.command = "plugin:http|fetch";
-    call.payload = std::move(*body);
-    call.extra = request;
-    call.grants = grants_;
-    return host_.start(std::move(call))->wait();
+    return host_.call_bytes("plugin:http|fetch", std::move(*body), request);
   }
 
   // The response head, or the failure of the request as the page would see it.
@@ -124,8 +121,6 @@ class HttpTest : public ::testing::Test {
 
   service_fakes::FakeHost host_;
   std::unique_ptr<platform::Service> service_;
-  manifest::CommandScope scope_;
-  manifest::ServiceCommandGrants grants_;
 };
 
 TEST_F(HttpTest, AddressesOutsideTheScopeAreRefusedBeforeAnyContact) {
@@ -198,7 +193,7 @@ TEST_F(HttpTest, StatusHeadersAndBodiesPassUnchanged) {
   EXPECT_EQ(fetch("GET", server.url("/"), json::array(), platform::Bytes{1}).failure,
             "Request with GET/HEAD method cannot have body.");
   EXPECT_EQ(fetch("GE T", server.url("/")).failure, "invalid HTTP method");
-  EXPECT_EQ(call("fetch", {{"method", "GET"}}).failure, "invalid args `url` for command `fetch`: missing value");
+  EXPECT_EQ(call("fetch", {{"method", "GET"}}).failure, "invalid args `url` for command `fetch`: command fetch missing required key url");
 }
 
 TEST_F(HttpTest, RedirectsAreFollowedOnlyWithinTheScope) {
@@ -354,10 +349,7 @@ TEST_F(HttpTest, CancellingEndsTheTransfer) {
   // While the page waits for the head.
   Answer waiting = fetch("GET", server.url("/slow-head"));
   ASSERT_EQ(waiting.kind, Kind::Value);
-  platform::InvokeRequest send;
-  send.command = "plugin:http|fetch_send";
-  send.payload = json{{"rid", waiting.value}};
-  auto pending = host_.start(send);
+  auto pending = host_.start(host_.json_request("plugin:http|fetch_send", {{"rid", waiting.value}}));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(pending->answered());
   EXPECT_EQ(call("fetch_cancel", {{"rid", waiting.value}}).kind, Kind::Value);

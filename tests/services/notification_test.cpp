@@ -14,7 +14,7 @@ class NotificationTest : public ::testing::Test {
  protected:
   NotificationTest() {
     host_.app_.add_window("main");
-    EXPECT_TRUE(service_->start(host_).ok());
+    host_.serve({service_.get()});
   }
   service_fakes::Answer call(const std::string& command, json args = json::object()) {
     return host_.call("plugin:notification|" + command, std::move(args));
@@ -56,11 +56,11 @@ TEST_F(NotificationTest, NotifyShowsTitleBodyAndIconAndAClickBringsTheWindowForw
 
   // Nothing is shown for arguments the page got wrong.
   EXPECT_EQ(call("notify", {{"title", "flat"}}).failure,
-            "invalid args `options` for command `notify`: missing value");
+            "invalid args `options` for command `notify`: command notify missing required key options");
   EXPECT_EQ(call("notify", {{"options", {{"body", "no title"}}}}).failure,
-            "invalid args `title` for command `notify`: missing value");
+            "invalid args `options` for command `notify`: missing field `title`");
   EXPECT_EQ(call("notify", {{"options", {{"title", 5}}}}).failure,
-            "invalid args `title` for command `notify`: expected a string, found the number 5");
+            "invalid args `options` for command `notify`: invalid type: integer `5`, expected a string");
   EXPECT_EQ(shown.size(), 3u);
 }
 

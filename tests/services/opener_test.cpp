@@ -109,14 +109,13 @@ TEST(Opener, TheCommandReadsItsAddressAndAnswersNull) {
   RecordingLauncher& seen = *launcher;
   service_fakes::FakeHost host;
   auto service = platform::make_opener_service(std::move(launcher));
-  ASSERT_TRUE(service->start(host).ok());
-  const auto grants = open_url_grants();
-  EXPECT_TRUE(host.call("plugin:opener|open_url", {{"url", "mailto:a@b.c"}}, grants).value.is_null());
+  host.serve({service.get()});
+  EXPECT_TRUE(host.call("plugin:opener|open_url", {{"url", "mailto:a@b.c"}}).value.is_null());
   EXPECT_EQ(seen.opened, std::vector<std::string>{"mailto:a@b.c"});
-  EXPECT_EQ(host.call("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}, grants).failure,
+  EXPECT_EQ(host.call("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}).failure,
             "Not allowed to open url file:///etc/passwd");
-  EXPECT_EQ(host.call("plugin:opener|open_url", {{"path", "/tmp"}}, grants).failure,
-            "invalid args `url` for command `open_url`: missing value");
+  EXPECT_EQ(host.call("plugin:opener|open_url", {{"path", "/tmp"}}).failure,
+            "invalid args `url` for command `open_url`: command open_url missing required key url");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// Driving a service as the shell does: a host that keeps the registered commands, and a
-// responder whose one answer a test waits for (never longer than a time-out).
+// Driving a service as the shell does: a host that starts it and calls its commands
+// through the channel, and a responder whose one answer a test waits for (never longer
+// than a time-out).
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/builder.hpp"
+#include "platform/channel/channel.hpp"
 #include "tests/src/fakes.hpp"
 
 namespace service_fakes {
@@ -56,38 +58,66 @@ class FakeResponder final : public platform::InvokeResponder {
   std::optional<Answer> answer_;
 };
 
+// Calls go through the program's one entry, as the page makes them: from the window
+// "main" and the page's own origin unless a request says otherwise.
 class FakeHost final : public platform::ServiceHost {
  public:
   fakes::FakeApp app_;
-  std::map<std::string, platform::InvokeHandler> commands;
 
   platform::App& app() override { return app_; }
   void on_window_created(std::function<void(platform::Window&)>) override {}
   void on_window_event(std::function<void(platform::Window&, const platform::WindowEvent&)>) override {}
   void on_run_event(std::function<void(const platform::RunEvent&)>) override {}
-  void register_command(std::string name, platform::InvokeHandler handler) override {
-    commands[std::move(name)] = std::move(handler);
+
+  // Starts the services as the shell does and opens the channel with their commands and
+  // the program's own `commands`.
+  void serve(std::vector<platform::Service*> services, std::vector<platform::Command> commands = {}) {
+    for (auto* service : services) ASSERT_TRUE(service->start(*this).ok()) << service->name();
+    auto table = platform::make_command_table(std::move(commands), services);
+    ASSERT_TRUE(table.ok()) << table.error().message;
+    channel_ = std::make_unique<platform::Channel>(app_, std::move(*table), "app://localhost");
   }
 
-  // Starts one call from the window "main" and hands back its responder.
-  std::shared_ptr<FakeResponder> start(platform::InvokeRequest call) {
+  static platform::ChannelRequest request(const std::string& command) {
+    platform::ChannelRequest request;
+    request.path = "/" + command;
+    request.window_label = "main";
+    request.origin = "app://localhost";
+    return request;
+  }
+  static platform::ChannelRequest json_request(const std::string& command, const nlohmann::json& args) {
+    auto call = request(command);
+    call.content_type = "application/json";
+    const std::string text = args.dump();
+    call.body.assign(text.begin(), text.end());
+    return call;
+  }
+  static platform::ChannelRequest bytes_request(const std::string& command, platform::Bytes bytes,
+                                                const std::optional<nlohmann::json>& named = std::nullopt) {
+    auto call = request(command);
+    call.content_type = "application/octet-stream";
+    call.body = std::move(bytes);
+    if (named) call.named_values = named->dump();
+    return call;
+  }
+
+  std::shared_ptr<FakeResponder> start(platform::ChannelRequest call) {
     auto responder = std::make_shared<FakeResponder>();
-    if (call.window_label.empty()) call.window_label = "main";
-    auto it = commands.find(call.command);
-    if (it == commands.end() || !it->second(app_, call, responder)) {
-      responder->reject("Command " + call.command + " not found");
-    }
+    channel_->call(std::move(call), responder);
     return responder;
   }
 
-  Answer call(const std::string& command, nlohmann::json args,
-              const manifest::ServiceCommandGrants& grants = {}) {
-    platform::InvokeRequest request;
-    request.command = command;
-    request.payload = std::move(args);
-    request.grants = grants;
-    return start(std::move(request))->wait();
+  Answer call(const std::string& command, const nlohmann::json& args) {
+    return start(json_request(command, args))->wait();
   }
+  Answer call_bytes(const std::string& command, platform::Bytes bytes,
+                    const std::optional<nlohmann::json>& named = std::nullopt) {
+    return start(bytes_request(command, std::move(bytes), named))->wait();
+  }
+
+ private:
+  // After the app: its workers finish before what they use goes.
+  std::unique_ptr<platform::Channel> channel_;
 };
 
 }  // namespace service_fakes

@@ -2,23 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes.hpp"
 #include "manifest/embedded_icons.hpp"
 #include "src/appearance.hpp"
+#include "tests/services/service_fakes.hpp"
 
 namespace brindlemoor {
 namespace {
 
 using nlohmann::json;
+using Kind = service_fakes::Answer::Kind;
 
-struct Answer final : platform::InvokeResponder {
-  std::optional<json> value;
-  std::optional<std::string> error;
-  void resolve(json v) override { value = std::move(v); }
-  void resolve_bytes(platform::Bytes) override { error = "bytes"; }
-  void reject(std::string m) override { error = std::move(m); }
-};
-
+// The five commands as the page calls them, through the channel.
 class Commands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,27 +21,22 @@ class Commands : public ::testing::Test {
     app.tray = std::make_unique<fakes::FakeTray>();
     app.tray->id_ = "main";
     app.tray->tooltip = "Brindlemoor";
+    host.serve({}, own_commands());
   }
 
   // The error text, or "" when the command answered null.
-  std::string call(const std::string& command, json args) {
-    platform::InvokeRequest request;
-    request.command = command;
-    request.payload = std::move(args);
-    return call(request);
-  }
-  std::string call(const platform::InvokeRequest& request) {
-    auto answer = std::make_shared<Answer>();
-    handled = invoke_handler(app, request, answer);
-    if (answer->error) return *answer->error;
-    if (handled) {
-      EXPECT_TRUE(answer->value && answer->value->is_null());
-    }
+  std::string call(const std::string& command, json args) { return text_of(host.call(command, args)); }
+  std::string call(platform::ChannelRequest request) { return text_of(host.start(std::move(request))->wait()); }
+
+  static std::string text_of(const service_fakes::Answer& answer) {
+    if (answer.kind == Kind::Failure) return answer.failure;
+    EXPECT_EQ(answer.kind, Kind::Value);
+    EXPECT_TRUE(answer.value.is_null());
     return "";
   }
 
-  fakes::FakeApp app;
-  bool handled = false;
+  service_fakes::FakeHost host;
+  fakes::FakeApp& app = host.app_;
 };
 
 TEST_F(Commands, SyncTrayArgumentTable) {
@@ -107,15 +96,13 @@ TEST_F(Commands, SyncTrayUpdatesTooltipAndMenu) {
 }
 
 TEST_F(Commands, BytesPayloadAndUnknownNames) {
-  platform::InvokeRequest request;
-  request.command = "set_sends_pending";
-  request.payload = platform::Bytes{1, 2};
-  EXPECT_EQ(call(request),
+  EXPECT_EQ(call(host.bytes_request("set_sends_pending", {1, 2})),
             "invalid args `pending` for command `set_sends_pending`: command set_sends_pending expected a value for "
             "key pending but the IPC call used a bytes payload");
-  for (const char* name : {"Sync_tray", "sync_tray ", "quit", ""}) {
-    call(name, json::object());
-    EXPECT_FALSE(handled) << name;
+  // The name as the address carries it, and as the refusal names it.
+  for (const auto& [path, name] : std::vector<std::pair<std::string, std::string>>{
+           {"Sync_tray", "Sync_tray"}, {"sync_tray%20", "sync_tray "}, {"quit", "quit"}, {"", ""}}) {
+    EXPECT_EQ(call(path, json::object()), "Command " + name + " not found");
   }
 }
 
@@ -124,8 +111,7 @@ TEST_F(Commands, SendsPendingAndQuit) {
   EXPECT_TRUE(SENDS_PENDING.load());
   EXPECT_NE(call("set_sends_pending", json{{"pending", 1}}), "");
   EXPECT_TRUE(SENDS_PENDING.load());
-  call("quit_app", json::object());
-  EXPECT_TRUE(handled);
+  EXPECT_EQ(call("quit_app", json::object()), "");
   EXPECT_TRUE(QUIT_ALLOWED.load());
   EXPECT_EQ(app.exits, std::vector<int>{0}) << "an exit with a code is never held back";
 }

@@ -1,0 +1,48 @@
+#include "platform/gtk/run_loop.hpp"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace platform::gtk {
+
+void RunLoop::run(std::function<void()> ready) {
+  ready_ = std::move(ready);
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer self) -> gboolean {
+        static_cast<RunLoop*>(self)->ready_();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  running_ = true;
+  gtk_main();
+  running_ = false;
+  finish(code_);
+}
+
+void RunLoop::request_exit(std::optional<int> code) {
+  if (exiting_) return;
+  ExitRequest request(code);
+  dispatch_(RunEvent{&request});
+  if (request.prevented()) return;
+  exiting_ = true;
+  code_ = code.value_or(0);
+  if (running_) {
+    gtk_main_quit();
+  } else {
+    finish(code_);
+  }
+}
+
+void RunLoop::finish(int code) {
+  dispatch_(RunEvent{RunExit{code}});
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Web processes end with the connection; skipping global destructors avoids tearing
+  // down the toolkit in an order it does not expect.
+  _exit(code);
+}
+
+}  // namespace platform::gtk
