@@ -16,7 +16,7 @@
 
 #include "platform/app.hpp"
 #include "platform/channel/command.hpp"
-#include "platform/services/blocking_worker.hpp"
+#include "platform/channel/blocking_worker.hpp"
 
 namespace platform {
 

@@ -103,6 +103,7 @@ struct Shell {
   fakes::FakeApp app;
   std::vector<std::unique_ptr<platform::Service>> services;
   std::unique_ptr<platform::Channel> channel;
+  platform::EventService* events = nullptr;
   std::vector<std::string> names;  // every name the table and the capability know
 
   Shell() {
@@ -121,7 +122,9 @@ struct Shell {
       }
     }
     services.push_back(platform::make_app_service());
-    services.push_back(std::make_unique<platform::EventService>([](const std::string&, const std::string&) {}));
+    auto event_service = std::make_unique<platform::EventService>([](const std::string&, const std::string&) {});
+    events = event_service.get();
+    services.push_back(std::move(event_service));
     services.push_back(platform::make_image_service());
     services.push_back(platform::make_resources_service());
     services.push_back(platform::make_webview_service());
@@ -176,7 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   shell->channel->call(std::move(call), responder);
   responder->wait();
 
-  // What the fakes record is let go, so a long run does not grow.
+  // What the fakes record is let go, and the page's listeners with them as a reload
+  // would, so a long run does not grow.
+  shell->events->forget_window("main");
   shell->app.exits.clear();
   shell->app.emitted.clear();
   shell->app.notifier_.shown.clear();

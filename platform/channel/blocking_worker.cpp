@@ -1,4 +1,4 @@
-#include "platform/services/blocking_worker.hpp"
+#include "platform/channel/blocking_worker.hpp"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #pragma once
-// One thread for a service's calls that may block (a D-Bus round trip, say), so the
-// main thread never waits on them. Tasks run in order; the thread starts with the
+// One thread for the channel's commands of one worker name, which may block (a D-Bus
+// round trip, a file flushed to disk), so the main thread never waits on them. Tasks run in order; the thread starts with the
 // first task and is joined, after the tasks already handed over, when the worker goes.
 #include <condition_variable>
 #include <deque>
