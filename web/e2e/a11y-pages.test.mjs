@@ -3,16 +3,14 @@
 // unless it is listed below with the reason it does not apply.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { AXE, AXE_OPTIONS } from './axe.mjs';
+import { PALETTE_FINDINGS, unexplainedFindings } from './axe.mjs';
 import { startSignedIn } from './signed-in.mjs';
 
 /** Findings that are understood, by rule and a part of the element they are about. */
 const EXPLAINED = [
-  // The accent pairs are the design's fixed palette: white on gold-500 is 3.1:1, an
-  // avatar's gold-700 initials on gold-200 4.2:1 (a picture of a name, hidden from
-  // assistive technology). Raising them is a change of the palette, not of a page.
-  { id: 'color-contrast', target: 'ui-button-primary', why: 'white on gold-500' },
-  { id: 'color-contrast', target: 'ui-count-badge', why: 'white on gold-500' },
+  ...PALETTE_FINDINGS,
+  // An avatar's gold-700 initials on gold-200, 4.2:1, are the palette's too: a
+  // picture of a name, hidden from assistive technology.
   { id: 'color-contrast', target: 'ui-avatar-initials', why: 'gold-700 on gold-200' },
   // The sidebar's links and bell keep the names their layout gives them ("Chat",
   // "Notifications"); the unread count they show is their description ("99+ unread").
@@ -21,9 +19,9 @@ const EXPLAINED = [
   // An event card is named by its title, date, place and where it opens; the type,
   // status and price it also shows are not part of that name.
   { id: 'label-content-name-mismatch', target: 'experience-card', why: 'the card’s name is its summary' },
-  // The chat list's selected row (muted ink-400 on the gold-100 tint, 4.2–4.4:1) and
-  // the conversation header's group button ("Welcome: group info" beside its member
-  // count) are the chat UI's, which is being reworked on its own.
+  // Two findings of the chat UI, reported to it and left to it here: the chat list's
+  // selected row (muted ink-400 on the gold-100 tint, 4.2–4.4:1) and the conversation
+  // header's group button ("Welcome: group info" beside its member count).
   { id: 'color-contrast', target: 'group-row-', why: 'chat list, selected row' },
   { id: 'color-contrast', target: 'group-preview', why: 'chat list, selected row' },
   { id: 'label-content-name-mismatch', target: 'cv-group', why: 'conversation header' },
@@ -62,23 +60,7 @@ describe('accessibility of the main pages against the local service', () => {
         await page.emulateMedia({ reducedMotion: 'reduce' });
         await page.locator(ready).first().waitFor();
         await page.waitForFunction(() => document.fonts.status === 'loaded');
-        await page.evaluate(AXE);
-        const violations = await page.evaluate(async (options) => {
-          const result = await window.axe.run(document, options);
-          return result.violations.map((v) => ({
-            id: v.id,
-            impact: v.impact,
-            nodes: v.nodes.map((node) => ({ target: node.target.join(' '), html: node.html.slice(0, 160), why: node.failureSummary ?? '' })),
-          }));
-        }, AXE_OPTIONS);
-        const unexplained = violations
-          .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-          .map((v) => ({
-            ...v,
-            nodes: v.nodes.filter((node) => !EXPLAINED.some((e) => e.id === v.id && `${node.target} ${node.html}`.includes(e.target))),
-          }))
-          .filter((v) => v.nodes.length > 0);
-        assert.deepEqual(unexplained, []);
+        assert.deepEqual(await unexplainedFindings(page, EXPLAINED), []);
         await page.close();
       });
     }
