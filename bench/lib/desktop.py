@@ -14,9 +14,8 @@ import harness  # noqa: E402
 from harness import BOOTED, SIGNED_IN_FRAME, Home, Session, wait_for  # noqa: E402
 from local_service import LocalService, token_for  # noqa: E402
 
-# Both run without the accessibility bus: under dbus-run-session its socket lies in the
-# shared home folder, where every other session on the machine puts its own, and a call to
-# a bus that another session owns can hold a main thread until it times out.
+# Both run without the toolkit's accessibility bridge: where the bus is shared with other
+# sessions (below) a call to it can hold a main thread until it times out.
 ENV = {"NO_AT_BRIDGE": "1"}
 
 MEMBER = "member@brindlemoor.test"
@@ -53,19 +52,30 @@ def start_service():
     return LocalService()
 
 
-class TrayHost:
-    """A notification area on the session bus, as a member's desktop has one: the program
-    puts its icon there at start."""
+class Desktop:
+    """The session around both sides, as on a member's desktop: a notification area on the
+    session bus (the program puts its icon there at start), and a runtime folder of this
+    run's own for what the bus starts. Without that folder, the accessibility bus that the
+    web engine asks for puts its socket in the shared home folder, where every other session
+    on the machine puts its own, and a process of this run can reach another session's bus.
+    Made before anything starts on the bus."""
 
     def __init__(self):
+        from gi.repository import Gio, GLib
         from dbus_tray import Watcher, session_bus
-        self.watcher = Watcher(session_bus())
+        self.runtime = tempfile.mkdtemp(prefix="bm-bench-runtime-")
+        bus = session_bus()
+        bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                      "UpdateActivationEnvironment", GLib.Variant("(a{ss})", ({"XDG_RUNTIME_DIR": self.runtime},)),
+                      None, Gio.DBusCallFlags.NONE, 5000, None)
+        self.watcher = Watcher(bus)
         self.watcher.register_host()
 
     def stop(self):
         from dbus_tray import pump_until
         self.watcher.stop()
         pump_until(lambda: True)
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 def env(home, **extra):

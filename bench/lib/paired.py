@@ -7,6 +7,7 @@ of the pairs' ratios with an interval for it that assumes nothing about how the 
 distributed: the interval between two order statistics of the ratios, chosen from the
 binomial distribution so that it holds the true median with at least the stated confidence.
 """
+import json
 import math
 import os
 import statistics
@@ -90,3 +91,12 @@ class Load:
     def describe(self):
         return (f"machine: {os.cpu_count()} cores; 1-minute load average from {min(self.samples):.1f} "
                 f"to {max(self.samples):.1f} during the runs ({len(self.samples)} samples)")
+
+
+def write_figures(pairs, load, **about):
+    """Every pair's figures, the load samples and `about`, as JSON to the file BENCH_OUT
+    names (nothing without it), for a closer look than the printed summary."""
+    path = os.environ.get("BENCH_OUT")
+    if path:
+        with open(path, "w") as f:
+            json.dump(dict(about, load=load.samples, cores=os.cpu_count(), pairs=pairs), f, indent=1)

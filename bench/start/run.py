@@ -12,7 +12,8 @@ Every run starts a fresh process with a fresh home and measures, from its spawn:
 - first paint: the first moment the X server's screen shows the page's text (a spinner
   alone does not count);
 - CPU: the user and system time of the process and its web processes until page loaded,
-  which the machine's load moves far less than the wall time.
+  which the machine's load moves far less than the wall time; and that of the main process
+  alone, where the shell's own work is (the web processes do the same work in both).
 
 The two run in PAIRS pairs (24 unless set, at least 20 for the figures to mean much), back
 to back, the order alternating from pair to pair, after one unmeasured run of each for the
@@ -24,7 +25,12 @@ With --signed-in the local community service runs on the program's loopback port
 both start from a member's stored session: a template home for each, made by the same
 steps through WebKitWebDriver, the bare window's given everything the program's page had
 stored (bench/lib/signed_in.py). Without it both start from empty homes on the sign-in page.
-BENCH_SCREENSHOTS names a folder for what each side's first paint showed (it slows the runs).
+BENCH_SCREENSHOTS names a folder for what each side's first paint showed (it slows the runs);
+BENCH_OUT a file for every pair's figures as JSON.
+
+In a network namespace of its own (loopback only), give it a default route through loopback
+(`ip route add default dev lo`): without one the web view counts itself offline and both
+pages show their offline banner, as no member's would.
 """
 import os
 import shutil
@@ -35,10 +41,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "lib"))
-from paired import Load, describe_ratio, describe_values, interleave  # noqa: E402
+from paired import Load, describe_ratio, describe_values, interleave, write_figures  # noqa: E402
 from process_tree import cpu_seconds, tree, wait_gone  # noqa: E402
 from screen import BLANK_COLOURS, TEXT_COLOURS, Screen  # noqa: E402
-from desktop import TrayHost, env, home_from, sides, start_service, templates  # noqa: E402
+from desktop import Desktop, env, home_from, sides, start_service, templates  # noqa: E402
 from harness import stop  # noqa: E402
 
 GOAL = 1.03
@@ -66,6 +72,7 @@ def one_start(side, template, screen):
                 if line.startswith("page-loaded") and not loaded.is_set():
                     found["loaded"] = (time.monotonic() - began) * 1000
                     found["cpu"] = cpu_seconds(tree(process.pid)) * 1000
+                    found["main cpu"] = cpu_seconds([process.pid]) * 1000
                     found["inner"] = float(line.split()[1])
                     loaded.set()
 
@@ -84,7 +91,7 @@ def one_start(side, template, screen):
         if not loaded.wait(LIMIT_S):
             raise SystemExit(f"the {side.name} never reported its page loaded")
         pids = tree(process.pid)
-        return {"loaded": found["loaded"], "paint": painted, "cpu": found["cpu"], "inner": found["inner"]}
+        return dict(found, paint=painted)
     finally:
         if process is not None:
             stop(process, timeout=10)
@@ -111,7 +118,7 @@ def main():
     # The reader thread must get its turn promptly while the screen is being watched.
     sys.setswitchinterval(0.001)
     screen = Screen()
-    tray = TrayHost()
+    desktop = Desktop()
     service = start_service() if signed_in else None
     homes = {program.name: None, bare.name: None}
     try:
@@ -131,16 +138,19 @@ def main():
     finally:
         if service:
             service.stop()
-        tray.stop()
+        desktop.stop()
         for home in homes.values():
             if home:
                 shutil.rmtree(home, ignore_errors=True)
 
+    write_figures(pairs, load, signed_in=signed_in)
     print(f"{'signed in' if signed_in else 'signed out'}; {PAIRS} pairs, program and bare window alternating "
           f"which starts first; figures program / bare window")
     print(load.describe())
     for key, what, goal in (("loaded", "start to page loaded", GOAL), ("paint", "start to first paint", GOAL),
-                            ("cpu", "CPU time of the process tree until page loaded", None)):
+                            ("cpu", "CPU time of the process tree until page loaded", None),
+                            ("main cpu", "CPU time of the main process alone (the shell or the bare window, "
+                                         "without the web processes) until page loaded", None)):
         print(describe_ratio(what, [a[key] / b[key] for a, b in pairs], goal))
         for name, index in ((program.name, 0), (bare.name, 1)):
             print("  " + describe_values(name, [p[index][key] for p in pairs], "ms"))

@@ -112,7 +112,14 @@ describe('community pages against the local service', () => {
       await footer.dispatchEvent('drop', { dataTransfer: files });
       await overlay.waitFor({ state: 'detached' });
       await dialog.locator('.post-photo-tile').waitFor();
+      // Discarded, and gone from this computer's store before the next page opens.
       await dialog.getByRole('button', { name: 'Discard' }).click();
+      await page.getByRole('button', { name: 'New post' }).click();
+      await page.waitForFunction(() => document.querySelectorAll('.post-photo-tile').length === 0);
+      await page.reload({ waitUntil: 'load' });
+      await page.getByRole('button', { name: 'New post' }).click();
+      await dialog.getByRole('button', { name: /Add photos/ }).and(page.locator(':enabled')).waitFor();
+      assert.equal(await dialog.locator('.post-photo-tile').count(), 0);
       await page.close();
     }
   });

@@ -124,8 +124,9 @@ describe('tray and badge', () => {
     mount();
     await screen.findByRole('navigation', { name: 'Primary' });
     expect(lastSync()).toEqual([8, [{ id: 1, name: 'Welcome', unread: 2 }, { id: 3, name: 'Founders', unread: 3 }], false]);
-    expect(screen.getByRole('link', { name: 'Chat' }).textContent).toContain('5');
-    expect(screen.getByRole('button', { name: 'Notifications' }).textContent).toContain('3');
+    // Each keeps its name and says its count as its description.
+    expect(screen.getByRole('link', { name: 'Chat', description: '5 unread' }).textContent).toContain('5');
+    expect(screen.getByRole('button', { name: 'Notifications', description: '3 unread' }).textContent).toContain('3');
 
     const sent = shell.syncTray.mock.calls.length;
     // A new list that sends the same groups (only a group without unread messages changed), then one where a group has been read.
