@@ -3,10 +3,10 @@
 import { useId, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
 import type { MentionRef } from '../../foundation/mentions';
 import { pickHighlightedMention } from '../../foundation/mention-pick';
+import { POSTS_MENTION_SOURCE } from '../../foundation/post-keys';
 import type { Mentionable } from '../../foundation/schemas';
 import { TextArea } from '../../foundation/ui/form';
 import { MentionPicker } from '../../foundation/ui/MentionPicker';
-import { POSTS_MENTION_SOURCE } from '../post-keys';
 import { fetchMentionableUsers } from '../posts-api';
 import { insertMention, postMentionQuery } from './post-mentions';
 
