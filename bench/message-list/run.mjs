@@ -66,7 +66,25 @@ function instrument() {
 const rows = (page) => page.evaluate((sel) => document.querySelectorAll(`${sel} [id^="message-"]`).length, SCROLLER);
 const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
-/** Puts the scroller near an edge and waits for the window to move; the first visible row's drift. */
+/** Waits until the rendered rows stay the same over a few frames (a move adds its rows a batch per frame). */
+async function rowsSettled(page) {
+  const look = () =>
+    page.evaluate((sel) => {
+      const all = document.querySelectorAll(`${sel} [id^="message-"]`);
+      return `${all.length} ${all[0]?.id} ${all[all.length - 1]?.id}`;
+    }, SCROLLER);
+  const deadline = Date.now() + WAIT_MS;
+  let before = await look();
+  for (let same = 0; same < 2; ) {
+    if (Date.now() > deadline) throw new Error('the rendered rows never settled');
+    await frames(page);
+    const now = await look();
+    same = now === before ? same + 1 : 0;
+    before = now;
+  }
+}
+
+/** Puts the scroller near an edge and waits for the window to move and settle; the first visible row's drift. */
 async function shift(page, edge) {
   const before = await page.evaluate(
     ([sel, where]) => {
@@ -87,7 +105,7 @@ async function shift(page, edge) {
     [SCROLLER, before],
     { timeout: WAIT_MS },
   );
-  await frames(page);
+  await rowsSettled(page);
   const after = await page.evaluate((id) => document.getElementById(id)?.getBoundingClientRect().top ?? NaN, before.id);
   return Math.abs(after - before.top);
 }

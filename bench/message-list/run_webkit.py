@@ -27,7 +27,7 @@ os.environ.setdefault("BRINDLEMOOR_PROGRAM", os.path.join(BUILD, "src", "brindle
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 from harness import BOOTED, Home, Session, wait_for  # noqa: E402
-from test_conversation_webkit import FRAMES, NEAR_EDGE, STATE, TO_BOTTOM, TOP_OF  # noqa: E402
+from test_conversation_webkit import FRAMES, NEAR_EDGE, STATE, TO_BOTTOM, TOP_OF, rows_settled  # noqa: E402
 from local_service import SERVICE, SIGN_IN, LocalService as Service, api as call, token_for  # noqa: E402
 from test_sign_in_tray import MEMBER  # noqa: E402
 
@@ -70,7 +70,7 @@ def shift(s, edge):
         if time.monotonic() - started > 1.5:
             s.execute(NUDGE, edge)
         settle(s)
-    settle(s)
+    rows_settled(s)
     return abs(s.execute(TOP_OF, anchor["id"]) - anchor["top"])
 
 
