@@ -13,8 +13,9 @@ import type { WindowRange } from './window-math';
 /** Time for adding one batch of rows (render, commit and layout), leaving the rest of the frame to paint. */
 const BATCH_BUDGET_MS = 16;
 /** Rows of the first batch, before the time of a row is known. */
-const FIRST_BATCH_ROWS = 12;
-const MIN_BATCH_ROWS = 4;
+const FIRST_BATCH_ROWS = 20;
+// Even on a slow machine a move of 120 rows is in within a dozen frames.
+const MIN_BATCH_ROWS = 10;
 const MAX_BATCH_ROWS = 60;
 
 interface Shown {
