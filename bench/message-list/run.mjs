@@ -15,10 +15,13 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { browserTestHelpers, buildPage, readDeployment, web, writeJson } from '../lib/runner.mjs';
 
 const out = mkdtempSync(join(tmpdir(), 'brindlemoor-message-list-'));
 const { launch, MEMBER_EMAIL, startServer, startService, WAIT_MS } = await browserTestHelpers();
+// A move of the window adds its rows a batch per frame: the conversation tests' wait for them.
+const { rowsSettled } = await import(pathToFileURL(join(web, 'e2e/conversation-page.mjs')).href);
 
 const BUILT_ROOT = new URL(readDeployment().service_root);
 const GROUP = 7;
@@ -65,24 +68,6 @@ function instrument() {
 
 const rows = (page) => page.evaluate((sel) => document.querySelectorAll(`${sel} [id^="message-"]`).length, SCROLLER);
 const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-
-/** Waits until the rendered rows stay the same over a few frames (a move adds its rows a batch per frame). */
-async function rowsSettled(page) {
-  const look = () =>
-    page.evaluate((sel) => {
-      const all = document.querySelectorAll(`${sel} [id^="message-"]`);
-      return `${all.length} ${all[0]?.id} ${all[all.length - 1]?.id}`;
-    }, SCROLLER);
-  const deadline = Date.now() + WAIT_MS;
-  let before = await look();
-  for (let same = 0; same < 2; ) {
-    if (Date.now() > deadline) throw new Error('the rendered rows never settled');
-    await frames(page);
-    const now = await look();
-    same = now === before ? same + 1 : 0;
-    before = now;
-  }
-}
 
 /** Puts the scroller near an edge and waits for the window to move and settle; the first visible row's drift. */
 async function shift(page, edge) {

@@ -122,26 +122,13 @@ class ConversationInTheProgram(ServiceCase):
         cls.other = token_for(OTHER)
         cls.all = {}
 
-    def messages(self, group):
-        if group not in self.all:
-            found, before = [], None
-            for _ in range(100):
-                query = f"api/chat-groups/{group}/messages?limit=100&version=2" + (f"&before_id={before}" if before else "")
-                request = urllib.request.Request(SERVICE + query)
-                request.add_header("Authorization", f"Bearer {self.member}")
-                with urllib.request.urlopen(request, timeout=10) as answer:
-                    page = json.load(answer)
-                found[:0] = page["data"]
-                if not page["meta"]["has_more_before"]:
-                    break
-                before = page["data"][0]["id"]
-            self.all[group] = found
-        return self.all[group]
-
-    def newest(self, group, count):
-        """The newest `count` messages of a group as the service has them now, oldest first."""
+    def fetch(self, group, count=None):
+        """The group's messages as the service has them now, oldest first: all of them, or the
+        newest `count`."""
         found, before = [], None
-        while len(found) < count:
+        for _ in range(100):
+            if count is not None and len(found) >= count:
+                break
             query = f"api/chat-groups/{group}/messages?limit=100&version=2" + (f"&before_id={before}" if before else "")
             request = urllib.request.Request(SERVICE + query)
             request.add_header("Authorization", f"Bearer {self.member}")
@@ -151,7 +138,12 @@ class ConversationInTheProgram(ServiceCase):
             if not page["meta"]["has_more_before"]:
                 break
             before = page["data"][0]["id"]
-        return found[-count:]
+        return found if count is None else found[-count:]
+
+    def messages(self, group):
+        if group not in self.all:
+            self.all[group] = self.fetch(group)
+        return self.all[group]
 
     def post(self, token, group, text):
         return call("POST", f"api/chat-groups/{group}/messages", {"type": "text", "content": text}, token=token)
@@ -271,7 +263,7 @@ class ConversationInTheProgram(ServiceCase):
         # A message with an earlier time, arriving late, sorts in among the rows below the view:
         # the window keeps 300 rows, its top rows and the view where they are.
         shown = s.execute(RENDERED_IDS)
-        times = {m["id"]: m["created_at"] for m in self.newest(BIG, 600)}
+        times = {m["id"]: m["created_at"] for m in self.fetch(BIG, 600)}
         late = call("POST", "_dev/late-message", {"group_id": BIG, "user_id": 2, "content": "Late from the past",
                                                   "created_at": between(times[shown[-6]], times[shown[-5]])})
         wait_for(lambda: s.execute(f"return !!document.getElementById('message-{late['id']}')"), what="the late message")

@@ -5,6 +5,7 @@ import type { IncomingMessage } from 'node:http';
 import { z } from 'zod';
 import { broadcastCreated } from '../broadcast';
 import type { ServiceContext } from '../context';
+import { textMessageRow } from '../data/message-row';
 import { messageRecord } from '../data/records';
 import { HttpError, notFound } from '../http/errors';
 import { readBody } from '../http/body';
@@ -107,27 +108,7 @@ export async function handleDev(ctx: ServiceContext, req: IncomingMessage, path:
     const { store } = ctx;
     if (!store.groups.has(late.group_id)) throw notFound('Group');
     if (!store.users.has(late.user_id)) throw notFound('User');
-    const message = {
-      id: store.nextId('message'),
-      chat_group_id: late.group_id,
-      user_id: late.user_id,
-      type: 'text' as const,
-      content: late.content,
-      media_path: null,
-      thumbnail_path: null,
-      duration_ms: null,
-      waveform: null,
-      width: null,
-      height: null,
-      transcript: null,
-      reply_to_id: null,
-      reactions: new Map<string, number[]>(),
-      link_preview: null,
-      edited_at: null,
-      is_deleted: false,
-      created_at: late.created_at,
-      updated_at: late.created_at,
-    };
+    const message = textMessageRow(store.nextId('message'), late.group_id, late.user_id, late.content, late.created_at);
     store.addMessage(message);
     broadcastCreated(ctx, message, null);
     return ok(messageRecord(ctx, message, late.user_id));

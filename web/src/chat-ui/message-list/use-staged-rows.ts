@@ -85,6 +85,7 @@ export function useStagedRows({ ids, range, win, scrollerRef, anchorOf, keep }: 
       const grown = { start: Math.max(range.start, rendered.start - rows), end: Math.min(range.end, rendered.end + rows) };
       // Rendered and committed now: the layout step above keeps the anchor before this frame is painted.
       flushSync(() => setShown(shownOf(ids, grown)));
+      batchAnchor.current = null;
       const added = rendered.start - grown.start + grown.end - rendered.end;
       const perRow = (performance.now() - began) / Math.max(1, added);
       batchRows.current = Math.round(Math.min(MAX_BATCH_ROWS, Math.max(MIN_BATCH_ROWS, BATCH_BUDGET_MS / Math.max(perRow, 0.01))));
