@@ -14,6 +14,7 @@
 #include "manifest/content_security_policy.hpp"
 #include "manifest/rgba_image.hpp"
 #include "manifest/semver.hpp"
+#include "manifest/version.hpp"
 
 namespace manifest {
 
@@ -73,7 +74,7 @@ struct BundleSettings {
 
 struct AppConfig {
   std::string product_name = "Brindlemoor";
-  std::string version = "0.5.1";
+  std::string version{VERSION};
   std::string identifier = "app.brindlemoor.desktop";  // names the per-user application directory
   std::vector<WindowSettings> windows;
   BuildSettings build;

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <memory>
 
+#include "manifest/utf8.hpp"
+
 namespace manifest {
 namespace {
 
@@ -30,6 +32,37 @@ bool has_ambiguous_characters(std::string_view address) {
                      [](unsigned char c) { return c <= 0x20 || c == 0x7f || c == '\\'; });
 }
 
+// The parts of an authority as written: [user-info "@"] host [":" port].
+struct Authority {
+  std::string_view host;
+  std::string_view port;  // digits only; empty when none is written
+};
+
+std::optional<Authority> split_authority(std::string_view authority) {
+  if (authority.find('%') != std::string_view::npos) return std::nullopt;
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  Authority parts;
+  std::size_t host_end = 0;
+  if (authority.starts_with('[')) {
+    host_end = authority.find(']');
+    if (host_end == std::string_view::npos) return std::nullopt;
+    ++host_end;
+  } else {
+    host_end = std::min(authority.find(':'), authority.size());
+  }
+  parts.host = authority.substr(0, host_end);
+  if (parts.host.empty()) return std::nullopt;
+  std::string_view after = authority.substr(host_end);
+  if (!after.empty()) {
+    if (after.front() != ':') return std::nullopt;
+    parts.port = after.substr(1);
+    if (!std::all_of(parts.port.begin(), parts.port.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) {
+      return std::nullopt;
+    }
+  }
+  return parts;
+}
+
 struct CurlUrlFree {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
@@ -47,11 +80,14 @@ std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0)
 unsigned default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
   if (scheme == "https" || scheme == "wss") return 443;
+  if (scheme == "ftp") return 21;
   return 0;
 }
 
 std::optional<ParsedAddress> parse_address(std::string_view address) {
   if (address.empty() || address.size() > 64 * 1024 || has_ambiguous_characters(address)) return std::nullopt;
+  // An address is text: bytes that are not UTF-8 make it malformed.
+  if (!is_utf8(address)) return std::nullopt;
   const auto colon = address.find(':');
   if (colon == std::string_view::npos || !valid_scheme(address.substr(0, colon))) return std::nullopt;
   ParsedAddress parsed;
@@ -62,26 +98,34 @@ std::optional<ParsedAddress> parse_address(std::string_view address) {
     return parsed;
   }
   parsed.hierarchical = true;
-  // Escapes in the authority (user, host, port) are refused before parsing: a host is
-  // judged as written or not at all.
-  const std::string_view authority = rest.substr(2, rest.substr(2).find_first_of("/?#"));
-  if (authority.find('%') != std::string_view::npos) return std::nullopt;
+  // The authority as written is the one judged: libcurl's reading of it must agree, or
+  // the address is refused. (libcurl reads "app:///localhost/" as the host "localhost"
+  // and turns "http://2130706433/" into 127.0.0.1; a web engine reads neither so.)
+  // Escapes in the authority (user, host, port) are refused outright.
+  const auto authority = split_authority(rest.substr(2, rest.substr(2).find_first_of("/?#")));
+  if (!authority) return std::nullopt;
   std::unique_ptr<CURLU, CurlUrlFree> url(curl_url());
   const std::string text(address);
   if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return std::nullopt;
   }
   auto host = part(url.get(), CURLUPART_HOST);
-  if (!host || host->empty() || host->find('%') != std::string::npos) return std::nullopt;
-  parsed.host = lower(*host);
+  if (!host || lower(*host) != lower(authority->host)) return std::nullopt;
+  parsed.written_host = std::string(authority->host);
+  parsed.host = lower(authority->host);
   if (parsed.host.size() > 1 && parsed.host.back() == '.') parsed.host.pop_back();
   if (parsed.host.empty() || parsed.host.back() == '.') return std::nullopt;
   parsed.port = default_port(parsed.scheme);
-  if (auto port = part(url.get(), CURLUPART_PORT)) {
+  if (!authority->port.empty()) {
     unsigned value = 0;
-    auto [end, ec] = std::from_chars(port->data(), port->data() + port->size(), value);
-    if (ec != std::errc() || end != port->data() + port->size() || value > 65535) return std::nullopt;
+    auto [end, ec] = std::from_chars(authority->port.data(), authority->port.data() + authority->port.size(), value);
+    if (ec != std::errc() || end != authority->port.data() + authority->port.size() || value > 65535) {
+      return std::nullopt;
+    }
+    auto curl_port = part(url.get(), CURLUPART_PORT);
+    if (!curl_port || *curl_port != std::to_string(value)) return std::nullopt;
     parsed.port = value;
+    parsed.port_written = true;
   }
   if (auto path = part(url.get(), CURLUPART_PATH); path && !path->empty()) {
     parsed.path = std::move(*path);

@@ -37,19 +37,22 @@ class UrlPattern {
 };
 
 struct ParsedAddress {
-  std::string scheme;  // lower case
-  std::string host;    // lower case, no trailing dot; empty for opaque addresses
-  unsigned port = 0;   // the scheme's default when none is written
-  std::string path;    // as written (escapes intact), "/" when empty
-  std::string opaque;  // for addresses without "//": what follows the scheme's colon
+  std::string scheme;         // lower case
+  std::string host;           // lower case, no trailing dot: the name the scopes judge
+  std::string written_host;   // the host exactly as the address writes it
+  unsigned port = 0;          // the scheme's default when none is written
+  bool port_written = false;  // a port, even the scheme's own, stands in the address
+  std::string path;           // as written (escapes intact), "/" when empty
+  std::string opaque;         // for addresses without "//": what follows the scheme's colon
   bool hierarchical = false;
 };
 
 // The port a scheme's addresses have when they name none (0 for schemes without one).
 unsigned default_port(std::string_view scheme);
 
-// Parses an absolute address; nothing for a malformed one (a bad host, a port out of
-// range, spaces or control characters, escapes in the host).
+// Parses an absolute address; nothing for a malformed one (an empty or bad host, a host
+// libcurl reads otherwise than it is written, a port out of range, spaces or control
+// characters, escapes in the authority, bytes that are not UTF-8).
 std::optional<ParsedAddress> parse_address(std::string_view address);
 
 // True when any of the patterns matches the address.

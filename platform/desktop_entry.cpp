@@ -1,20 +1,56 @@
 #include "platform/desktop_entry.hpp"
 
-#include <glib.h>
-
 #include <system_error>
 
+#include "manifest/utf8.hpp"
+
 namespace platform {
+namespace {
+
+// A control character of either block: C0 and DEL are single bytes; C1 (U+0080 to U+009F)
+// is, in valid UTF-8, 0xC2 followed by 0x80 to 0x9F.
+bool is_c1_control(std::string_view text, std::size_t i) {
+  return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
+         static_cast<unsigned char>(text[i + 1]) >= 0x80 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+}
+
+bool is_c0_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+Result<std::string> escape(std::string_view value, EntryText type, bool in_list) {
+  if (!manifest::is_utf8(value)) return failure("text that is not UTF-8 cannot go into a desktop entry");
+  std::string out;
+  out.reserve(value.size() + 4);
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = value[i];
+    if (type == EntryText::Ascii && c >= 0x80) return failure("this desktop entry value takes ASCII text only");
+    if (is_c1_control(value, i)) return failure("a control character cannot go into a desktop entry");
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case ' ': out += i == 0 ? "\\s" : " "; break;
+      case ';': out += in_list ? "\\;" : ";"; break;
+      default:
+        if (is_c0_control(c)) return failure("a control character cannot go into a desktop entry");
+        out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 Result<std::string> quote_exec_argument(std::string_view argument) {
-  if (!g_utf8_validate(argument.data(), static_cast<gssize>(argument.size()), nullptr)) {
-    return failure("a path that is not UTF-8 text cannot go into a desktop entry");
-  }
+  if (!manifest::is_utf8(argument)) return failure("a path that is not UTF-8 text cannot go into a desktop entry");
   // The quoting rule of an Exec argument first.
   std::string quoted = "\"";
-  for (unsigned char c : argument) {
+  for (std::size_t i = 0; i < argument.size(); ++i) {
+    const unsigned char c = argument[i];
     if (c == '\n' || c == '\r') return failure("a path with a line break cannot go into a desktop entry");
-    if (c < 0x20 || c == 0x7f) return failure("a path with a control character cannot go into a desktop entry");
+    if (is_c0_control(c) || is_c1_control(argument, i)) {
+      return failure("a path with a control character cannot go into a desktop entry");
+    }
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
     if (c == '%') quoted += '%';
     quoted += static_cast<char>(c);
@@ -29,6 +65,19 @@ Result<std::string> quote_exec_argument(std::string_view argument) {
     escaped += c;
   }
   return escaped;
+}
+
+Result<std::string> entry_value(std::string_view value, EntryText type) { return escape(value, type, false); }
+
+Result<std::string> entry_list(const std::vector<std::string>& items, EntryText type) {
+  std::string out;
+  for (const auto& item : items) {
+    if (item.empty()) return failure("an empty item cannot go into a desktop entry's list");
+    auto escaped = escape(item, type, true);
+    if (!escaped) return escaped.error();
+    out += *escaped + ";";
+  }
+  return out;
 }
 
 Result<std::filesystem::path> current_executable() {

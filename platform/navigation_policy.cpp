@@ -1,6 +1,6 @@
 #include "platform/navigation_policy.hpp"
 
-#include "manifest/url_scope.hpp"
+#include "manifest/address_origin.hpp"
 
 namespace platform {
 namespace {
@@ -17,17 +17,9 @@ bool chosen_by_member(const NavigationRequest& request) {
 
 }  // namespace
 
-std::string origin_of_address(std::string_view address) {
-  auto parsed = manifest::parse_address(address);
-  if (!parsed || !parsed->hierarchical || parsed->host.empty()) return {};
-  std::string origin = parsed->scheme + "://" + parsed->host;
-  if (parsed->port != manifest::default_port(parsed->scheme)) origin += ":" + std::to_string(parsed->port);
-  return origin;
-}
-
 NavigationVerdict decide_navigation(const NavigationRequest& request, std::string_view page_origin) {
   if (request.target == NavigationTarget::ThisView && !page_origin.empty() &&
-      origin_of_address(request.address) == page_origin) {
+      manifest::origin_of(request.address) == page_origin) {
     return NavigationVerdict::Follow;
   }
   return chosen_by_member(request) ? NavigationVerdict::OpenOutside : NavigationVerdict::Refuse;

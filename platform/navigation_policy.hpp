@@ -24,10 +24,7 @@ enum class NavigationVerdict {
   OpenOutside,  // nothing happens here; the address goes to the opener, which judges it by its scope
 };
 
+// Follows only an address whose origin (manifest/address_origin.hpp) is exactly `page_origin`.
 NavigationVerdict decide_navigation(const NavigationRequest& request, std::string_view page_origin);
-
-// The origin of an absolute address as scheme://host[:port] (the port only when it is not
-// the scheme's own); empty when the address has no host.
-std::string origin_of_address(std::string_view address);
 
 }  // namespace platform

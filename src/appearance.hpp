@@ -31,6 +31,4 @@ void write_appearance_file(const platform::Result<std::filesystem::path>& app_di
 // Sets the overlay from PNG bytes; no bytes, or bytes that do not decode, remove it.
 void set_badge_overlay(platform::Window& window, const std::optional<std::span<const std::uint8_t>>& png);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace brindlemoor

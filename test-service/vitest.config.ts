@@ -4,7 +4,8 @@ export default defineConfig({
   test: {
     include: ['test/**/*.test.ts'],
     environment: 'node',
-    testTimeout: 20_000,
-    hookTimeout: 20_000,
+    // Bounds a test that hangs; each wait inside has its own, shorter time-out.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
   },
 });

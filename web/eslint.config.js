@@ -15,6 +15,23 @@ export default defineConfig([
       'no-throw-literal': 'off',
     },
   },
+  // The web UI is built in layers (foundation, chat, chat UI, the app frame, the
+  // community pages): a module imports only from its own layer and those below it,
+  // so no two layers import each other in a circle.
+  ...[
+    ['src/foundation/**', ['chat', 'chat-ui', 'app', 'community']],
+    ['src/chat/**', ['chat-ui', 'app', 'community']],
+    ['src/chat-ui/**', ['app', 'community']],
+    ['src/community/**', ['app']],
+  ].map(([files, above]) => ({
+    files: [files],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        { patterns: [{ regex: `^(\\.\\./)+(${above.join('|')})/`, message: 'A layer imports only from itself and the layers below it.' }] },
+      ],
+    },
+  })),
   {
     files: ['e2e/**/*.mjs', 'tools/**/*.mjs', 'eslint.config.js'],
     extends: [js.configs.recommended],

@@ -1,53 +1,54 @@
 #!/usr/bin/env python3
-"""Memory and idle CPU of the real program against a bare WebKitGTK window.
+"""Memory of the real program against a bare WebKitGTK window showing the same page, and
+the program's CPU while hidden in the tray.
 
 Run from the repository root, in a session bus under a display, with the local service
 free to take the program's ports (8787, 8788):
 
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/memory-cpu/run.py build
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" /usr/bin/python3 bench/memory-cpu/run.py build
 
-1. Memory: the program signed in with the members' lounge open, and the bare window
-   (bench/start/bare_webview.c) with the same built page, each settled; the PSS of the
-   whole process tree (the program and its web processes), summed from smaps_rollup.
-2. CPU: the program hidden in the tray for 60 s with its realtime connection open; the
-   user and system time of its process tree over that minute, as a share of one core.
-Prints both figures and their ratios.
+1. Memory: both start signed in from a member's stored session (a template home each, made
+   by the same steps, the bare window's holding everything the program's page stored; see
+   bench/lib/desktop.py), both through WebKitWebDriver, and open the members' lounge
+   (group 7) through the sidebar's Chat and the lounge's row; once its messages show and its
+   realtime channel is subscribed, the PSS of the whole process tree (the process and its web
+   processes) is read when it has settled. PAIRS pairs (10 unless set), the order
+   alternating, after one unmeasured run of each; printed as the median of the pairs' ratios
+   with a distribution-free 95 % interval (bench/lib/paired.py).
+2. CPU: the program, once more, hidden in the tray for IDLE_S seconds (60) with its realtime
+   connection open; the user and system time of its process tree, as a share of one core,
+   and its spread over slices of 10 s.
+
+SETTLE_S (20) is the least wait before memory is read. BENCH_SCREENSHOTS names a folder for
+what each side showed when its memory was read in the first pair; BENCH_OUT a file for
+every pair's figures as JSON.
+
+In a network namespace of its own (loopback only), give it a default route through loopback
+(`ip route add default dev lo`): without one the web view counts itself offline and both
+pages show their offline banner, as no member's would.
 """
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 sys.path.insert(0, os.path.join(ROOT, "bench", "lib"))
-os.environ.setdefault("BRINDLEMOOR_PROGRAM", os.path.join(BUILD, "src", "brindlemoor"))
+from desktop import LOUNGE, Desktop, home_from, open_lounge, session, sides, start_service, templates  # noqa: E402
+from paired import Load, describe_ratio, describe_values, interleave, write_figures  # noqa: E402
+from process_tree import cpu_seconds, pss_kib, tree, wait_gone  # noqa: E402
+from harness import BOOTED, SIGNED_IN_FRAME, mapped_windows, program_pid, wait_for  # noqa: E402
+from local_service import subscribers  # noqa: E402
 
-from dbus_tray import Watcher, pump_until, session_bus, wait_for_item  # noqa: E402
-from harness import BOOTED, Home, Session, mapped_windows, program_pid, wait_for  # noqa: E402
-from local_service import LocalService, subscribers, token_for  # noqa: E402
-from process_tree import pss_kib, tree  # noqa: E402
-
-LOUNGE = 7
-MEMBER = "member@brindlemoor.test"
+GOAL = 1.10
+PAIRS = int(os.environ.get("PAIRS", "10"))
 SETTLE_S = float(os.environ.get("SETTLE_S", "20"))
 IDLE_S = float(os.environ.get("IDLE_S", "60"))
-CLOCK = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_ticks(pid):
-    total = 0
-    for p in tree(pid):
-        try:
-            with open(f"/proc/{p}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])  # utime, stime
-        except OSError:
-            pass
-    return total
+SLICE_S = 10.0
+SCREENSHOTS = os.environ.get("BENCH_SCREENSHOTS")
+CHANNEL = f"App.Models.Group.{LOUNGE}"
 
 
 def settled_pss(pid):
@@ -63,74 +64,109 @@ def settled_pss(pid):
     return last
 
 
-def bare_pss():
-    home = tempfile.mkdtemp(prefix="bm-bench-")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/c", XDG_DATA_HOME=f"{home}/d",
-               XDG_CACHE_HOME=f"{home}/k", XDG_RUNTIME_DIR=home, WEBKIT_DISABLE_COMPOSITING_MODE="1",
-               LIBGL_ALWAYS_SOFTWARE="1")
-    bare = subprocess.Popen([os.path.join(BUILD, "bench", "bare_webview"), os.path.join(ROOT, "dist")], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+class Run:
+    """One side started from its template with the lounge open, until closed."""
+
+    def __init__(self, side, template):
+        self.side = side
+        # The last run's connection has gone, so that the count below is this run's.
+        wait_for(lambda: subscribers(CHANNEL) == 0, what="the lounge's channel to be free")
+        self.home = home_from(template)
+        self.s = None
+        try:
+            self.s = session(side, self.home)
+            self.s.wait_script(BOOTED, what=f"the {side.name}'s page")
+            self.s.wait_script(SIGNED_IN_FRAME, what=f"the {side.name}'s signed-in frame")
+            open_lounge(self.s, side)
+            wait_for(lambda: subscribers(CHANNEL) > 0, what=f"the {side.name}'s realtime connection")
+            self.pid = program_pid(self.home, side.binary)
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        pids = tree(self.pid) if hasattr(self, "pid") else []
+        if self.s is not None:
+            self.s.close()
+        wait_gone(pids)
+        self.home.cleanup()
+
+
+def memory_run(side, template, shot):
+    run = Run(side, template)
     try:
-        for line in bare.stderr:
-            if line.startswith("page-loaded"):
-                break
-        return settled_pss(bare.pid)
+        kib = settled_pss(run.pid)
+        if shot[side.name]:
+            shot[side.name] = False
+            os.makedirs(SCREENSHOTS, exist_ok=True)
+            with open(os.path.join(SCREENSHOTS, f"{side.name}-memory.png"), "wb") as f:
+                f.write(run.s.screenshot_png())
+        return kib / 1024
     finally:
-        bare.kill()
-        bare.wait(timeout=10)
-        shutil.rmtree(home, ignore_errors=True)
+        run.close()
 
 
-def program_figures():
-    bus = session_bus()
-    watcher = Watcher(bus)
-    watcher.register_host()
-    home = Home()
-    s = Session(home)
+def idle_cpu(program, template):
+    """CPU seconds of each slice while the program is hidden in the tray, and whether its
+    realtime connection stayed open throughout."""
+    run = Run(program, template)
     try:
-        s.wait_script(BOOTED, what="the page")
-        s.execute("localStorage.setItem('tv.token', arguments[0]); localStorage.setItem('tv.email', arguments[1]);",
-                  token_for(MEMBER), MEMBER)
-        s.navigate(f"app://localhost/chat/{LOUNGE}")
-        s.wait_script(BOOTED, what="the page again")
-        s.wait_script("return document.querySelectorAll(\"[id^='message-']\").length > 0", timeout=60,
-                      what="the lounge's messages")
-        wait_for(lambda: subscribers(f"App.Models.Group.{LOUNGE}") > 0, timeout=30, what="the realtime connection")
-        pid = program_pid(home)
-        wait_for_item(watcher)
-        memory = settled_pss(pid)
-
+        settled_pss(run.pid)
         # Hidden in the tray: the window's close button, as a member closes it.
-        window = wait_for(lambda: mapped_windows(pid), what="the window")[0]
+        window = wait_for(lambda: mapped_windows(run.pid), what="the window")[0]
         subprocess.run([os.path.join(BUILD, "tests", "desktop", "x11_close"), window], check=True, timeout=10)
-        wait_for(lambda: not mapped_windows(pid), what="the window to hide")
+        wait_for(lambda: not mapped_windows(run.pid), what="the window to hide")
         time.sleep(5)  # the hide's own work is not idle time
-        before, began = cpu_ticks(pid), time.monotonic()
-        time.sleep(IDLE_S)
-        used = (cpu_ticks(pid) - before) / CLOCK
-        elapsed = time.monotonic() - began
-        still = subscribers(f"App.Models.Group.{LOUNGE}") > 0
-        return memory, used, elapsed, still
+        slices = []
+        began = time.monotonic()
+        while time.monotonic() - began < IDLE_S - 1e-3:
+            before, at = cpu_seconds(tree(run.pid)), time.monotonic()
+            time.sleep(min(SLICE_S, IDLE_S - (at - began)))
+            slices.append((cpu_seconds(tree(run.pid)) - before, time.monotonic() - at))
+        return slices, subscribers(CHANNEL) > 0
     finally:
-        s.close()
-        watcher.stop()
-        home.cleanup()
-        pump_until(lambda: True)
+        run.close()
 
 
 def main():
-    bare_kib = bare_pss()
-    service = LocalService()
+    program, bare = sides(BUILD)
+    desktop = Desktop()
+    service = start_service()
+    homes = {}
     try:
-        program_kib, cpu_s, elapsed, connected = program_figures()
+        homes, keys = templates(program, bare)
+        load = Load()
+        shot = {program.name: bool(SCREENSHOTS), bare.name: bool(SCREENSHOTS)}
+
+        def progress(i, a, b):
+            load.sample()
+            print(f"pair {i}: program {a:.1f} MiB, bare window {b:.1f} MiB", file=sys.stderr, flush=True)
+
+        pairs = interleave(PAIRS, lambda: memory_run(program, homes[program.name], shot),
+                           lambda: memory_run(bare, homes[bare.name], shot), progress)
+        slices, connected = idle_cpu(program, homes[program.name])
+        load.sample()
     finally:
         service.stop()
-    print(f"memory, PSS of the process tree, settled: program {program_kib / 1024:.1f} MiB "
-          f"(signed in, group {LOUNGE} open), bare web view {bare_kib / 1024:.1f} MiB")
-    print(f"memory ratio program / bare: {program_kib / bare_kib:.2f}")
+        desktop.stop()
+        for home in homes.values():
+            shutil.rmtree(home, ignore_errors=True)
+
+    write_figures(pairs, load, cpu_slices=slices)
+    print(f"memory, PSS of the process tree, settled, signed in with group {LOUNGE} open in both; "
+          f"stored: {', '.join(keys)}")
+    print(f"{PAIRS} pairs, program and bare window alternating which starts first")
+    print(load.describe())
+    print(describe_ratio("memory ratio program / bare window", [a / b for a, b in pairs], GOAL))
+    print("  " + describe_values(program.name, [a for a, _ in pairs], "MiB"))
+    print("  " + describe_values(bare.name, [b for _, b in pairs], "MiB"))
+    used = sum(c for c, _ in slices)
+    elapsed = sum(w for _, w in slices)
+    shares = [100 * c / w for c, w in slices]
     print(f"CPU hidden in the tray for {elapsed:.0f} s, realtime connected throughout: {connected}: "
-          f"{cpu_s:.2f} s of CPU, {100 * cpu_s / elapsed:.2f} % of one core")
-    print(f"CPU ratio (CPU time / wall time): {cpu_s / elapsed:.4f}")
+          f"{used:.2f} s of CPU, {100 * used / elapsed:.2f} % of one core "
+          f"(slices of {SLICE_S:.0f} s from {min(shares):.2f} % to {max(shares):.2f} %)")
+    print(f"CPU ratio (CPU time / wall time): {used / elapsed:.4f}")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,10 @@
 /* A bare WebKitGTK window that loads the built web UI straight from its files, as the
- * yardstick for the program's start: same page, no shell around it. */
+ * yardstick for the program's start and memory: same page, same window, no shell around it.
+ *
+ *   bare_webview [--automation] <dist folder>
+ *
+ * With --automation, WebKitWebDriver can drive it the way it drives the program, so that the
+ * benchmarks bring both to the same page state by the same steps. */
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -40,6 +45,24 @@ static void serve(WebKitURISchemeRequest* request, gpointer data) {
   g_free(file);
 }
 
+static GtkWidget* view;
+
+static WebKitWebView* automation_view(WebKitAutomationSession* session, gpointer data) {
+  (void)session;
+  (void)data;
+  return WEBKIT_WEB_VIEW(view);
+}
+
+static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer data) {
+  (void)context;
+  (void)data;
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "bare_webview");
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), NULL);
+}
+
 static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   (void)view;
   (void)data;
@@ -51,30 +74,39 @@ static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 
 int main(int argc, char** argv) {
   started_us = g_get_monotonic_time();
-  if (argc < 2) {
-    fprintf(stderr, "usage: bare_webview <dist folder>\n");
+  gboolean automation = argc > 1 && strcmp(argv[1], "--automation") == 0;
+  if (argc < 2 + automation) {
+    fprintf(stderr, "usage: bare_webview [--automation] <dist folder>\n");
     return 2;
   }
-  dist_dir = argv[1];
+  dist_dir = argv[1 + automation];
   gtk_init(&argc, &argv);
-  WebKitWebContext* context = webkit_web_context_new();
+  /* Stored data and cache in folders of their own under the user's, as the program keeps them. */
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), "bare_webview", "webview", NULL);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), "bare_webview", "webview", NULL);
+  WebKitWebsiteDataManager* data = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+      WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir, "base-cache-directory", cache_dir, NULL));
+  g_free(data_dir);
+  g_free(cache_dir);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
   webkit_web_context_register_uri_scheme(context, "bare", serve, NULL, NULL);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bare");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context), "bare");
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), NULL);
+  }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
-  GtkWidget* view = webkit_web_view_new_with_context(context);
-  /* For the signed-in case: what the program keeps in its page's storage, put there
-   * before the page's own scripts run. */
-  const char* seed = g_getenv("BARE_SEED_SCRIPT");
-  if (seed != NULL && *seed != '\0') {
-    WebKitUserScript* script = webkit_user_script_new(seed, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
-    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view)), script);
-    webkit_user_script_unref(script);
-  }
+  view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation",
+                                 automation, NULL));
+  /* The program's page reaches the community's service through the shell; this page can only
+   * fetch it itself, and the local service answers cross-origin requests from http pages alone. */
+  webkit_settings_set_disable_web_security(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), TRUE);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load), NULL);
+  g_signal_connect(view, "close", G_CALLBACK(gtk_main_quit), NULL);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/index.html");

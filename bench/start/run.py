@@ -1,98 +1,163 @@
 #!/usr/bin/env python3
-"""Start-to-page-loaded of the program against a bare WebKitGTK window loading the same
-dist/ from files. Run under a display: xvfb-run -a python3 bench/start/run.py build
+"""Start of the program against a bare WebKitGTK window (bare_webview.c) showing the same
+built page from dist/. Run from the repository root under a display of its own:
 
-Each run starts a fresh process with a fresh home and measures, from the spawn, the
-moment it reports its page loaded. Prints the medians and their ratio.
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" /usr/bin/python3 bench/start/run.py build [--signed-in]
+
+(Debian's Python, which has the GObject bindings for the notification area of the session
+bus: the program puts its icon there at start, as on a member's desktop.)
+
+Every run starts a fresh process with a fresh home and measures, from its spawn:
+- page loaded: the moment the process reports that its view has loaded the page;
+- first paint: the first moment the X server's screen shows the page's text (a spinner
+  alone does not count);
+- CPU: the user and system time of the process and its web processes until page loaded,
+  which the machine's load moves far less than the wall time; and that of the main process
+  alone, where the shell's own work is (the web processes do the same work in both).
+
+The two run in PAIRS pairs (24 unless set, at least 20 for the figures to mean much), back
+to back, the order alternating from pair to pair, after one unmeasured run of each for the
+file cache; each measure is printed as the median of the pairs' ratios (program / bare)
+with a distribution-free 95 % interval (see bench/lib/paired.py), beside each side's own
+median and the machine's load while it ran.
 
 With --signed-in the local community service runs on the program's loopback ports and
-each run starts with a member's session stored in the program's data folder (made once,
-through the program itself), so the program opens on the signed-in frame; the bare
-window gets the same stored values put into its page's storage before its scripts run
-(from a fresh home each time, so it also writes them at every start, which the program
-does not: its first paint is a little later for that).
-Then it also measures, for both, the start to first paint (the first moment the screen
-shows the page's text, watched from the X server) and the settled memory (proportional
-set size of the process and all of its children once it has stopped changing), and
-prints the ratios.
+both start from a member's stored session: a template home for each, made by the same
+steps through WebKitWebDriver, the bare window's given everything the program's page had
+stored (bench/lib/signed_in.py). Without it both start from empty homes on the sign-in page.
+BENCH_SCREENSHOTS names a folder for what each side's first paint showed (it slows the runs);
+BENCH_OUT a file for every pair's figures as JSON.
+
+In a network namespace of its own (loopback only), give it a default route through loopback
+(`ip route add default dev lo`): without one the web view counts itself offline and both
+pages show their offline banner, as no member's would.
 """
 import os
 import shutil
-import statistics
 import subprocess
 import sys
-import tempfile
+import threading
 import time
 
-RUNS = int(os.environ.get("RUNS", "15"))
-args = [a for a in sys.argv[1:] if not a.startswith("--")]
-signed_in = "--signed-in" in sys.argv[1:]
-build = args[0] if args else "build"
-root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-program = os.path.join(build, "src", "brindlemoor")
-bare = os.path.join(build, "bench", "bare_webview")
-dist = os.path.join(root, "dist")
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "lib"))
+from paired import Load, describe_ratio, describe_values, interleave, write_figures  # noqa: E402
+from process_tree import cpu_seconds, tree, wait_gone  # noqa: E402
+from screen import BLANK_COLOURS, TEXT_COLOURS, Screen  # noqa: E402
+from desktop import Desktop, env, home_from, sides, start_service, templates  # noqa: E402
+from harness import stop  # noqa: E402
+
+GOAL = 1.03
+PAIRS = int(os.environ.get("PAIRS", "24"))
+LIMIT_S = 60.0
+SCREENSHOTS = os.environ.get("BENCH_SCREENSHOTS")
 
 
-def one_run(command, template=None):
-    home = tempfile.mkdtemp(prefix="bm-bench-")
-    if template:
-        shutil.copytree(template, home, dirs_exist_ok=True, symlinks=True)
-    # The folder names of the desktop tests' homes, which the stored session is made in.
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
-               XDG_CACHE_HOME=f"{home}/cache", XDG_RUNTIME_DIR=home, BRINDLEMOOR_TRACE_LOAD="1")
-    began = time.monotonic()
-    p = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    elapsed = None
-    deadline = began + 30
+def one_start(side, template, screen):
+    """One start of `side`: page loaded, first paint and CPU until page loaded, in ms."""
+    home = home_from(template)
+    process = None
+    pids = []
     try:
-        for line in p.stderr:
-            if line.startswith("page-loaded"):
-                elapsed = (time.monotonic() - began) * 1000
-                inner.append(float(line.split()[1]))
-                break
-            if time.monotonic() > deadline:
-                break
+        if not screen_clear(screen):
+            raise SystemExit("the screen already shows something; run the benchmark on a display of its own")
+        found = {}
+        loaded = threading.Event()
+        began = time.monotonic()
+        process = subprocess.Popen(side.command, env=env(home, BRINDLEMOOR_TRACE_LOAD="1"),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+        def read():
+            for line in process.stderr:
+                if line.startswith("page-loaded") and not loaded.is_set():
+                    found["loaded"] = (time.monotonic() - began) * 1000
+                    found["cpu"] = cpu_seconds(tree(process.pid)) * 1000
+                    found["main cpu"] = cpu_seconds([process.pid]) * 1000
+                    found["inner"] = float(line.split()[1])
+                    loaded.set()
+
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+        painted = None
+        while painted is None and time.monotonic() - began < LIMIT_S:
+            if screen.colours() >= TEXT_COLOURS:
+                painted = (time.monotonic() - began) * 1000
+        if painted is None:
+            raise SystemExit(f"the {side.name} never painted its page")
+        if SCREENSHOTS:  # what the first paint shows, to check that both show the same
+            os.makedirs(SCREENSHOTS, exist_ok=True)
+            subprocess.run(["import", "-window", "root", os.path.join(SCREENSHOTS, f"{side.name}-first-paint.png")],
+                           timeout=60, check=False)
+        if not loaded.wait(LIMIT_S):
+            raise SystemExit(f"the {side.name} never reported its page loaded")
+        pids = tree(process.pid)
+        return dict(found, paint=painted)
     finally:
-        p.kill()
-        p.wait(timeout=10)
-        shutil.rmtree(home, ignore_errors=True)
-    if elapsed is None:
-        raise SystemExit(f"{command[0]} never reported its page loaded")
-    return elapsed
+        if process is not None:
+            stop(process, timeout=10)
+            wait_gone(pids)
+            process.stderr.close()
+        screen_clear(screen)
+        home.cleanup()
 
 
-inner = []
+def screen_clear(screen, timeout=10.0):
+    """Until the last window has gone from the screen; false on time-out."""
+    deadline = time.monotonic() + timeout
+    while screen.colours() > BLANK_COLOURS:
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
 
 
-def measure(command, template=None):
-    one_run(command, template)  # warm the file cache
-    inner.clear()
-    outer = [one_run(command, template) for _ in range(RUNS)]
-    return outer, list(inner)
-
-
-if signed_in:
-    import signed_in_start
-    service = signed_in_start.start_service()
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    signed_in = "--signed-in" in sys.argv[1:]
+    program, bare = sides(args[0] if args else "build")
+    # The reader thread must get its turn promptly while the screen is being watched.
+    sys.setswitchinterval(0.001)
+    screen = Screen()
+    desktop = Desktop()
+    service = start_service() if signed_in else None
+    homes = {program.name: None, bare.name: None}
     try:
-        template, storage = signed_in_start.stored_session(program)
-        os.environ["BARE_SEED_SCRIPT"] = signed_in_start.seed_script(storage)
-        program_ms, program_inner = measure([program], template)
-        bare_ms, bare_inner = measure([bare, dist])
-        paint_and_memory = signed_in_start.paint_and_memory(program, bare, dist, template, RUNS)
-    finally:
-        service.stop()
-else:
-    program_ms, program_inner = measure([program])
-    bare_ms, bare_inner = measure([bare, dist])
-p, b = statistics.median(program_ms), statistics.median(bare_ms)
-print(f"inside the process (from its first code to page loaded): program {statistics.median(program_inner):.1f} ms, "
-      f"bare {statistics.median(bare_inner):.1f} ms")
-print(f"runs: {RUNS}")
-print(f"program start to page loaded: median {p:.1f} ms (min {min(program_ms):.1f})")
-print(f"bare web view start to page loaded: median {b:.1f} ms (min {min(bare_ms):.1f})")
-print(f"ratio: {p / b:.3f} (goal: at most 1.15)")
+        if signed_in:
+            homes, keys = templates(program, bare)
+            print(f"signed in: both start from a stored session holding {', '.join(keys)}", flush=True)
+        load = Load()
 
-if signed_in:
-    print(paint_and_memory)
+        def progress(i, a, b):
+            load.sample()
+            print(f"pair {i}: page loaded {a['loaded']:.0f} / {b['loaded']:.0f} ms, "
+                  f"first paint {a['paint']:.0f} / {b['paint']:.0f} ms, CPU {a['cpu']:.0f} / {b['cpu']:.0f} ms",
+                  file=sys.stderr, flush=True)
+
+        pairs = interleave(PAIRS, lambda: one_start(program, homes[program.name], screen),
+                           lambda: one_start(bare, homes[bare.name], screen), progress)
+    finally:
+        if service:
+            service.stop()
+        desktop.stop()
+        for home in homes.values():
+            if home:
+                shutil.rmtree(home, ignore_errors=True)
+
+    write_figures(pairs, load, signed_in=signed_in)
+    print(f"{'signed in' if signed_in else 'signed out'}; {PAIRS} pairs, program and bare window alternating "
+          f"which starts first; figures program / bare window")
+    print(load.describe())
+    for key, what, goal in (("loaded", "start to page loaded", GOAL), ("paint", "start to first paint", GOAL),
+                            ("cpu", "CPU time of the process tree until page loaded", None),
+                            ("main cpu", "CPU time of the main process alone (the shell or the bare window, "
+                                         "without the web processes) until page loaded", None)):
+        print(describe_ratio(what, [a[key] / b[key] for a, b in pairs], goal))
+        for name, index in ((program.name, 0), (bare.name, 1)):
+            print("  " + describe_values(name, [p[index][key] for p in pairs], "ms"))
+    print("inside the process (from its first code to page loaded):")
+    for name, index in ((program.name, 0), (bare.name, 1)):
+        print("  " + describe_values(name, [p[index]["inner"] for p in pairs], "ms"))
+
+
+if __name__ == "__main__":
+    main()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/builder.hpp"
@@ -162,8 +163,11 @@ class GtkApp final : public App, public ServiceHost, public Application {
     finish(exit_code_);
   }
 
-  // Automation: the driver's session asks for the view it controls.
+  // Automation: the driver's session asks for the view it controls. The driver connects as
+  // soon as the context exists and may ask before the loop's first step has made the
+  // windows (on a busy machine it can): they are made then.
   WebKitWebView* automation_view() {
+    on_loop_ready();
     Window* main = get_window("main");
     return main != nullptr ? static_cast<GtkShellWindow*>(main)->web_view() : nullptr;
   }
@@ -202,7 +206,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "brindlemoor");
-    webkit_application_info_set_version(info, 0, 5, 1);
+    webkit_application_info_set_version(info, manifest::VERSION_MAJOR, manifest::VERSION_MINOR, manifest::VERSION_PATCH);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view",
@@ -213,6 +217,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
   }
 
   void on_loop_ready() {
+    if (std::exchange(loop_ready_, true)) return;
     dispatch_run_event(RunEvent{RunReady{}});
     for (const auto& settings : manifest_.config.windows) {
       if (settings.create) create_window(settings);
@@ -232,6 +237,9 @@ class GtkApp final : public App, public ServiceHost, public Application {
                                               "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
     WebKitSettings* web_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+    // The page is a single-page app and gains nothing from the back/forward cache; a page
+    // kept there freezes its unfinished IndexedDB transactions, which then hold the next one's.
+    webkit_settings_set_enable_page_cache(web_settings, FALSE);
     if (std::getenv("BRINDLEMOOR_CONSOLE") != nullptr) {
       webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
     }
@@ -243,6 +251,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
     for (auto& hook : created_hooks_) hook(ref);
     const std::string address = std::string(APP_ORIGIN) + "/" + settings.url;
     webkit_web_view_load_uri(view, address.c_str());
@@ -311,6 +320,15 @@ class GtkApp final : public App, public ServiceHost, public Application {
       std::fprintf(stderr, "page-loaded %.1f\n", ms);
       std::fflush(stderr);
     }
+  }
+
+  // The page is gone from the view; the output says why, for whoever reads it afterwards.
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "it crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
+                                                                           : "the program ended it";
+    std::fprintf(stderr, "the page's process ended: %s\n", why);
+    std::fflush(stderr);
   }
 
   static void on_view_close(WebKitWebView*, gpointer data) {
@@ -470,6 +488,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
   bool automation_ = false;
   bool trace_load_ = false;
   bool loop_running_ = false;
+  bool loop_ready_ = false;
   bool exiting_ = false;
   int exit_code_ = 0;
   RunEventHandler run_handler_;

@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 struct Pending {
-  GtkFileChooserNative* chooser = nullptr;
+  gtk::GObjectPtr<GtkFileChooserNative> chooser;
   std::function<void(std::optional<std::string>)> done;
 };
 
@@ -24,7 +24,6 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     gtk::GCharPtr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
     if (file) path = std::string(file.get());
   }
-  g_object_unref(pending->chooser);
   pending->done(std::move(path));
 }
 
@@ -75,7 +74,7 @@ class GtkSaveDialog final : public SaveDialog {
       gtk_file_chooser_add_filter(fc, f);  // takes the floating reference
     }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    auto* pending = new Pending{chooser, std::move(done)};
+    auto* pending = new Pending{gtk::GObjectPtr<GtkFileChooserNative>(chooser), std::move(done)};
     g_signal_connect(chooser, "response", G_CALLBACK(on_response), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
   }

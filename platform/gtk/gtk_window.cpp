@@ -25,11 +25,10 @@ GObjectPtr<GdkPixbuf> pixbuf_from(const manifest::RgbaImage& image) {
   if (image.width == 0 || image.height == 0 || image.rgba.size() != std::size_t{image.width} * image.height * 4) {
     return nullptr;
   }
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                                static_cast<int>(image.height), static_cast<int>(image.width * 4));
-  g_bytes_unref(bytes);
-  return GObjectPtr<GdkPixbuf>(pixbuf);
+  const GBytesPtr bytes(g_bytes_new(image.rgba.data(), image.rgba.size()));
+  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         static_cast<int>(image.width), static_cast<int>(image.height),
+                                                         static_cast<int>(image.width * 4)));
 }
 
 }  // namespace
@@ -63,9 +62,9 @@ GtkShellWindow::GtkShellWindow(const manifest::WindowSettings& settings, WebKitW
   gtk_window_set_decorated(window_, settings.decorations);
   gtk_window_set_role(window_, settings.label.c_str());
 
-  background_css_ = gtk_css_provider_new();
+  background_css_.reset(gtk_css_provider_new());
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
-                                 GTK_STYLE_PROVIDER(background_css_), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+                                 GTK_STYLE_PROVIDER(background_css_.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   const auto& bg = settings.background_color;
   (void)set_background_color(Rgba{bg.red, bg.green, bg.blue, bg.alpha});
   (void)set_webview_background_color(Rgba{bg.red, bg.green, bg.blue, bg.alpha});
@@ -90,7 +89,6 @@ GtkShellWindow::GtkShellWindow(const manifest::WindowSettings& settings, WebKitW
 GtkShellWindow::~GtkShellWindow() {
   SystemTheme::instance().on_change(nullptr);
   destroy();
-  if (background_css_ != nullptr) g_object_unref(background_css_);
 }
 
 void GtkShellWindow::destroy() {
@@ -252,7 +250,7 @@ Result<void> GtkShellWindow::set_background_color(Rgba color) {
   std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.3f); }", color.red, color.green,
                 color.blue, color.alpha / 255.0);
   GError* error = nullptr;
-  if (!gtk_css_provider_load_from_data(background_css_, css, -1, &error)) {
+  if (!gtk_css_provider_load_from_data(background_css_.get(), css, -1, &error)) {
     GErrorPtr owned(error);
     return failure(owned ? owned->message : "cannot set the background colour");
   }

@@ -7,6 +7,7 @@
 #include "manifest/app_manifest.hpp"
 #include "platform/events.hpp"
 #include "platform/gtk/compat.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/window.hpp"
 
 namespace platform::gtk {
@@ -70,7 +71,7 @@ class GtkShellWindow final : public Window {
   std::string label_;
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;
-  GtkCssProvider* background_css_ = nullptr;
+  GObjectPtr<GtkCssProvider> background_css_;
   EventSink sink_;
   bool zoom_hotkeys_ = false;
   bool maximized_ = false;

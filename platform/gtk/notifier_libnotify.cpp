@@ -112,20 +112,18 @@ bool notification_server_available() {
   };
   constexpr const char* NAME = "org.freedesktop.Notifications";
   gboolean owned = FALSE;
-  if (GVariant* reply = ask("NameHasOwner", G_VARIANT_TYPE("(b)"), g_variant_new("(s)", NAME))) {
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
+  if (const GVariantPtr reply{ask("NameHasOwner", G_VARIANT_TYPE("(b)"), g_variant_new("(s)", NAME))}) {
+    g_variant_get(reply.get(), "(b)", &owned);
   }
   if (owned) return true;
   bool available = false;
   // A server that the bus starts on the first call is as good as a running one.
-  if (GVariant* activatable = ask("ListActivatableNames", G_VARIANT_TYPE("(as)"), nullptr)) {
-    GVariantIter* names = nullptr;
-    g_variant_get(activatable, "(as)", &names);
+  if (const GVariantPtr activatable{ask("ListActivatableNames", G_VARIANT_TYPE("(as)"), nullptr)}) {
+    GVariantIter* raw_names = nullptr;
+    g_variant_get(activatable.get(), "(as)", &raw_names);
+    const GVariantIterPtr names(raw_names);
     const gchar* name = nullptr;
-    while (!available && g_variant_iter_next(names, "&s", &name)) available = g_str_equal(name, NAME);
-    g_variant_iter_free(names);
-    g_variant_unref(activatable);
+    while (!available && g_variant_iter_next(names.get(), "&s", &name)) available = g_str_equal(name, NAME);
   }
   return available;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "manifest/address_origin.hpp"
 #include "manifest/asset_serving.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/main_thread.hpp"
@@ -182,19 +183,11 @@ void serve_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
+// The same rule as the navigation policy's, so a page the view follows is a page whose
+// calls are its own.
 std::string origin_of(const char* uri) {
   if (uri == nullptr) return {};
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (parsed == nullptr) return {};
-  std::string origin;
-  const char* scheme = g_uri_get_scheme(parsed);
-  const char* host = g_uri_get_host(parsed);
-  if (scheme != nullptr && host != nullptr && host[0] != '\0') {
-    origin = std::string(scheme) + "://" + host;
-    if (int port = g_uri_get_port(parsed); port > 0) origin += ":" + std::to_string(port);
-  }
-  g_uri_unref(parsed);
-  return origin;
+  return manifest::origin_of(uri).value_or(std::string());
 }
 
 void register_app_scheme(WebKitWebContext* context, const manifest::AppManifest& manifest) {

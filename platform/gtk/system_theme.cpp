@@ -16,18 +16,17 @@ constexpr int PORTAL_TIMEOUT_MS = 1000;
 
 // Read answers v wrapped in v in older portals, ReadOne a plain v; unwrap whatever nests.
 bool unwrap_uint(GVariant* value, unsigned& out) {
-  GVariant* current = g_variant_ref(value);
-  while (g_variant_is_of_type(current, G_VARIANT_TYPE_VARIANT) || g_variant_is_of_type(current, G_VARIANT_TYPE_TUPLE)) {
-    GVariant* inner = g_variant_is_of_type(current, G_VARIANT_TYPE_VARIANT) ? g_variant_get_variant(current)
-                      : g_variant_n_children(current) == 1   ? g_variant_get_child_value(current, 0)
-                                                             : nullptr;
-    g_variant_unref(current);
-    if (inner == nullptr) return false;
-    current = inner;
+  GVariantPtr current(g_variant_ref(value));
+  while (g_variant_is_of_type(current.get(), G_VARIANT_TYPE_VARIANT) ||
+         g_variant_is_of_type(current.get(), G_VARIANT_TYPE_TUPLE)) {
+    GVariant* inner = g_variant_is_of_type(current.get(), G_VARIANT_TYPE_VARIANT) ? g_variant_get_variant(current.get())
+                      : g_variant_n_children(current.get()) == 1 ? g_variant_get_child_value(current.get(), 0)
+                                                                 : nullptr;
+    current.reset(inner);
+    if (!current) return false;
   }
-  const bool ok = g_variant_is_of_type(current, G_VARIANT_TYPE_UINT32);
-  if (ok) out = g_variant_get_uint32(current);
-  g_variant_unref(current);
+  const bool ok = g_variant_is_of_type(current.get(), G_VARIANT_TYPE_UINT32);
+  if (ok) out = g_variant_get_uint32(current.get());
   return ok;
 }
 
@@ -41,14 +40,13 @@ SystemTheme& SystemTheme::instance() {
 SystemTheme::SystemTheme() {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (bus == nullptr) return;
-  GVariant* answer = g_dbus_connection_call_sync(
+  const GVariantPtr answer(g_dbus_connection_call_sync(
       bus, PORTAL_NAME, PORTAL_PATH, SETTINGS_INTERFACE, "Read",
       g_variant_new("(ss)", APPEARANCE_NAMESPACE, COLOR_SCHEME_KEY), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-      PORTAL_TIMEOUT_MS, nullptr, nullptr);
-  if (answer != nullptr) {
+      PORTAL_TIMEOUT_MS, nullptr, nullptr));
+  if (answer) {
     unsigned value = 0;
-    if (unwrap_uint(answer, value)) set_from_value(value);
-    g_variant_unref(answer);
+    if (unwrap_uint(answer.get(), value)) set_from_value(value);
   }
   g_dbus_connection_signal_subscribe(
       bus, PORTAL_NAME, SETTINGS_INTERFACE, "SettingChanged", PORTAL_PATH, APPEARANCE_NAMESPACE,
@@ -57,15 +55,15 @@ SystemTheme::SystemTheme() {
          gpointer self) {
         const gchar* ns = nullptr;
         const gchar* key = nullptr;
-        GVariant* value = nullptr;
-        g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
+        GVariant* raw_value = nullptr;
+        g_variant_get(parameters, "(&s&sv)", &ns, &key, &raw_value);
+        const GVariantPtr value(raw_value);
         unsigned scheme = 0;
-        if (g_strcmp0(key, COLOR_SCHEME_KEY) == 0 && unwrap_uint(value, scheme)) {
+        if (g_strcmp0(key, COLOR_SCHEME_KEY) == 0 && value && unwrap_uint(value.get(), scheme)) {
           auto* theme = static_cast<SystemTheme*>(self);
           theme->set_from_value(scheme);
           if (theme->listener_) theme->listener_();
         }
-        if (value != nullptr) g_variant_unref(value);
       },
       this, nullptr);
   // The connection stays for the life of the process, with the subscription.

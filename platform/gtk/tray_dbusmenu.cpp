@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "platform/gtk/gobject_ptr.hpp"
@@ -74,14 +76,17 @@ GDBusInterfaceInfo* interface_info() {
   return g_dbus_node_info_lookup_interface(node, INTERFACE);
 }
 
-struct StrvFree {
-  void operator()(gchar** strv) const { g_strfreev(strv); }
-};
-
 std::vector<std::string> strings_of(gchar** strv) {
   std::vector<std::string> out;
   for (gchar** s = strv; s != nullptr && *s != nullptr; ++s) out.emplace_back(*s);
   return out;
+}
+
+// The numbers of an "ai" value, which GLib keeps as one array.
+std::span<const gint32> numbers_of(GVariant* ids) {
+  gsize count = 0;
+  const auto* numbers = static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, sizeof(gint32)));
+  return {numbers, count};
 }
 
 void return_unknown_item(GDBusMethodInvocation* invocation, std::int32_t number) {
@@ -107,8 +112,7 @@ DbusMenu::DbusMenu(GDBusConnection* connection, std::string object_path, ClickSi
       on_click_(std::move(on_click)) {}
 
 DbusMenu::~DbusMenu() {
-  if (registration_ != 0) g_dbus_connection_unregister_object(connection_, registration_);
-  g_object_unref(connection_);
+  if (registration_ != 0) g_dbus_connection_unregister_object(connection_.get(), registration_);
 }
 
 Result<std::unique_ptr<DbusMenu>> DbusMenu::export_on(GDBusConnection* connection, std::string object_path,
@@ -129,7 +133,7 @@ Result<std::unique_ptr<DbusMenu>> DbusMenu::export_on(GDBusConnection* connectio
 void DbusMenu::set_menu(const Menu& menu) {
   replace_entries(menu);
   ++revision_;
-  g_dbus_connection_emit_signal(connection_, nullptr, object_path_.c_str(), INTERFACE, "LayoutUpdated",
+  g_dbus_connection_emit_signal(connection_.get(), nullptr, object_path_.c_str(), INTERFACE, "LayoutUpdated",
                                 g_variant_new("(ui)", revision_, 0), nullptr);
 }
 
@@ -167,7 +171,7 @@ GVariant* DbusMenu::properties_of(const Entry* entry, const std::vector<std::str
     if (wanted.empty() || std::find(wanted.begin(), wanted.end(), name) != wanted.end()) {
       g_variant_builder_add(&builder, "{sv}", name, value);
     } else {
-      g_variant_unref(g_variant_ref_sink(value));
+      sink(value);  // not asked for: dropped
     }
   };
   if (entry == nullptr) {
@@ -195,115 +199,133 @@ GVariant* DbusMenu::layout_of(const Entry* entry, std::int32_t depth, const std:
   return g_variant_new("(i@a{sv}av)", entry == nullptr ? 0 : entry->number, properties_of(entry, wanted), &children);
 }
 
-void DbusMenu::handle_call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) {
-  const std::string name = method;
-  if (name == "GetLayout") {
-    gint32 parent = 0, depth = 0;
-    gchar** raw_names = nullptr;
-    g_variant_get(parameters, "(ii^as)", &parent, &depth, &raw_names);
-    std::unique_ptr<gchar*, StrvFree> names(raw_names);
-    const Entry* entry = parent == 0 ? nullptr : find(parent);
-    if (parent != 0 && entry == nullptr) return return_unknown_item(invocation, parent);
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(u@(ia{sv}av))", revision_, layout_of(entry, depth, strings_of(names.get()))));
-  } else if (name == "GetGroupProperties") {
-    GVariant* ids = nullptr;
-    gchar** raw_names = nullptr;
-    g_variant_get(parameters, "(@ai^as)", &ids, &raw_names);
-    std::unique_ptr<gchar*, StrvFree> names(raw_names);
-    const std::vector<std::string> wanted = strings_of(names.get());
-    gsize count = 0;
-    const auto* numbers = static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, sizeof(gint32)));
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ia{sv})"));
-    for (gsize i = 0; i < count; ++i) {
-      const Entry* entry = find(numbers[i]);
-      if (numbers[i] != 0 && entry == nullptr) continue;  // unknown ids are left out
-      g_variant_builder_add(&builder, "(i@a{sv})", numbers[i], properties_of(entry, wanted));
-    }
-    g_variant_unref(ids);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &builder));
-  } else if (name == "GetProperty") {
-    gint32 number = 0;
-    const gchar* property = nullptr;
-    g_variant_get(parameters, "(i&s)", &number, &property);
+void DbusMenu::get_layout(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  gint32 parent = 0, depth = 0;
+  gchar** raw_names = nullptr;
+  g_variant_get(parameters, "(ii^as)", &parent, &depth, &raw_names);
+  GStrvPtr names(raw_names);
+  const Entry* entry = parent == 0 ? nullptr : find(parent);
+  if (parent != 0 && entry == nullptr) return return_unknown_item(invocation, parent);
+  g_dbus_method_invocation_return_value(
+      invocation, g_variant_new("(u@(ia{sv}av))", revision_, layout_of(entry, depth, strings_of(names.get()))));
+}
+
+void DbusMenu::get_group_properties(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  GVariant* raw_ids = nullptr;
+  gchar** raw_names = nullptr;
+  g_variant_get(parameters, "(@ai^as)", &raw_ids, &raw_names);
+  GVariantPtr ids(raw_ids);
+  GStrvPtr names(raw_names);
+  const std::vector<std::string> wanted = strings_of(names.get());
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ia{sv})"));
+  for (const gint32 number : numbers_of(ids.get())) {
     const Entry* entry = find(number);
-    if (number != 0 && entry == nullptr) return return_unknown_item(invocation, number);
-    GVariant* all = g_variant_ref_sink(properties_of(entry, {property}));
-    GVariant* value = g_variant_lookup_value(all, property, nullptr);
-    g_variant_unref(all);
-    if (value == nullptr) {
-      return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                                   "menu item %d has no property %s", static_cast<int>(number),
-                                                   property);
-    }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
-    g_variant_unref(value);
-  } else if (name == "Event") {
-    gint32 number = 0;
-    const gchar* event = nullptr;
-    g_variant_get(parameters, "(i&svu)", &number, &event, nullptr, nullptr);
-    const Entry* entry = find(number);
-    if (entry == nullptr) return return_unknown_item(invocation, number);
-    const bool clicked = std::string(event) == "clicked" && !entry->item.separator;
-    const std::string item_id = entry->item.id;
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-    // The handler may replace the menu or end the program; nothing of ours is used after it.
-    ClickSink sink = on_click_;
-    if (clicked && sink) sink(item_id);
-  } else if (name == "EventGroup") {
-    GVariantIter* events = nullptr;
-    g_variant_get(parameters, "(a(isvu))", &events);
-    GVariantBuilder errors;
-    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    std::vector<std::string> clicked;
-    std::size_t total = 0, unknown = 0;
-    gint32 number = 0;
-    const gchar* event = nullptr;
-    while (g_variant_iter_next(events, "(i&svu)", &number, &event, nullptr, nullptr)) {
-      ++total;
-      const Entry* entry = find(number);
-      if (entry == nullptr) {
-        ++unknown;
-        g_variant_builder_add(&errors, "i", number);
-      } else if (std::string(event) == "clicked" && !entry->item.separator) {
-        clicked.push_back(entry->item.id);
-      }
-    }
-    g_variant_iter_free(events);
-    if (total > 0 && unknown == total) {
-      g_variant_builder_clear(&errors);
-      return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                                   "none of the menu items exists");
-    }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
-    ClickSink sink = on_click_;
-    for (const std::string& item_id : clicked) {
-      if (sink) sink(item_id);
-    }
-  } else if (name == "AboutToShow") {
-    gint32 number = 0;
-    g_variant_get(parameters, "(i)", &number);
-    if (number != 0 && find(number) == nullptr) return return_unknown_item(invocation, number);
-    // The menu is always current: every change is announced with a new layout.
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
-  } else if (name == "AboutToShowGroup") {
-    GVariant* ids = nullptr;
-    g_variant_get(parameters, "(@ai)", &ids);
-    gsize count = 0;
-    const auto* numbers = static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, sizeof(gint32)));
-    GVariantBuilder errors;
-    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    for (gsize i = 0; i < count; ++i) {
-      if (numbers[i] != 0 && find(numbers[i]) == nullptr) g_variant_builder_add(&errors, "i", numbers[i]);
-    }
-    g_variant_unref(ids);
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(@aiai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0), &errors));
-  } else {
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s",
-                                          method);
+    if (number != 0 && entry == nullptr) continue;  // unknown ids are left out
+    g_variant_builder_add(&builder, "(i@a{sv})", number, properties_of(entry, wanted));
   }
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &builder));
+}
+
+void DbusMenu::get_property(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  gint32 number = 0;
+  const gchar* property = nullptr;
+  g_variant_get(parameters, "(i&s)", &number, &property);
+  const Entry* entry = find(number);
+  if (number != 0 && entry == nullptr) return return_unknown_item(invocation, number);
+  const GVariantPtr all = sink(properties_of(entry, {property}));
+  const GVariantPtr value(g_variant_lookup_value(all.get(), property, nullptr));
+  if (!value) {
+    return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                                 "menu item %d has no property %s", static_cast<int>(number), property);
+  }
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value.get()));
+}
+
+void DbusMenu::on_event(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  gint32 number = 0;
+  const gchar* event = nullptr;
+  g_variant_get(parameters, "(i&svu)", &number, &event, nullptr, nullptr);
+  const Entry* entry = find(number);
+  if (entry == nullptr) return return_unknown_item(invocation, number);
+  const bool clicked = std::string(event) == "clicked" && !entry->item.separator;
+  const std::string item_id = entry->item.id;
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+  // The handler may replace the menu or end the program; nothing of ours is used after it.
+  ClickSink sink = on_click_;
+  if (clicked && sink) sink(item_id);
+}
+
+void DbusMenu::on_event_group(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  GVariantIter* raw_events = nullptr;
+  g_variant_get(parameters, "(a(isvu))", &raw_events);
+  GVariantIterPtr events(raw_events);
+  GVariantBuilder errors;
+  g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+  std::vector<std::string> clicked;
+  std::size_t total = 0, unknown = 0;
+  gint32 number = 0;
+  const gchar* event = nullptr;
+  while (g_variant_iter_next(events.get(), "(i&svu)", &number, &event, nullptr, nullptr)) {
+    ++total;
+    const Entry* entry = find(number);
+    if (entry == nullptr) {
+      ++unknown;
+      g_variant_builder_add(&errors, "i", number);
+    } else if (std::string(event) == "clicked" && !entry->item.separator) {
+      clicked.push_back(entry->item.id);
+    }
+  }
+  if (total > 0 && unknown == total) {
+    g_variant_builder_clear(&errors);
+    return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                                 "none of the menu items exists");
+  }
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
+  ClickSink sink = on_click_;
+  for (const std::string& item_id : clicked) {
+    if (sink) sink(item_id);
+  }
+}
+
+void DbusMenu::about_to_show(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  gint32 number = 0;
+  g_variant_get(parameters, "(i)", &number);
+  if (number != 0 && find(number) == nullptr) return return_unknown_item(invocation, number);
+  // The menu is always current: every change is announced with a new layout.
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+}
+
+void DbusMenu::about_to_show_group(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  GVariant* raw_ids = nullptr;
+  g_variant_get(parameters, "(@ai)", &raw_ids);
+  GVariantPtr ids(raw_ids);
+  GVariantBuilder errors;
+  g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+  for (const gint32 number : numbers_of(ids.get())) {
+    if (number != 0 && find(number) == nullptr) g_variant_builder_add(&errors, "i", number);
+  }
+  g_dbus_method_invocation_return_value(
+      invocation, g_variant_new("(@aiai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0), &errors));
+}
+
+void DbusMenu::handle_call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) {
+  using Method = void (DbusMenu::*)(GVariant*, GDBusMethodInvocation*);
+  static const std::map<std::string, Method, std::less<>> methods = {
+      {"GetLayout", &DbusMenu::get_layout},
+      {"GetGroupProperties", &DbusMenu::get_group_properties},
+      {"GetProperty", &DbusMenu::get_property},
+      {"Event", &DbusMenu::on_event},
+      {"EventGroup", &DbusMenu::on_event_group},
+      {"AboutToShow", &DbusMenu::about_to_show},
+      {"AboutToShowGroup", &DbusMenu::about_to_show_group},
+  };
+  auto it = methods.find(std::string_view(method));
+  if (it == methods.end()) {
+    return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                                 "no method %s", method);
+  }
+  (this->*(it->second))(parameters, invocation);
 }
 
 void DbusMenu::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/result.hpp"
 #include "platform/tray.hpp"
 
@@ -45,13 +46,21 @@ class DbusMenu {
   const Entry* find(std::int32_t number) const;
   GVariant* properties_of(const Entry* entry, const std::vector<std::string>& wanted) const;
   GVariant* layout_of(const Entry* entry, std::int32_t depth, const std::vector<std::string>& wanted) const;
+  // One per method of the interface, chosen by name in handle_call.
   void handle_call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation);
+  void get_layout(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void get_group_properties(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void get_property(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void on_event(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void on_event_group(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void about_to_show(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void about_to_show_group(GVariant* parameters, GDBusMethodInvocation* invocation);
   static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
   static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
                                    GError**, gpointer);
 
-  GDBusConnection* connection_;  // a reference of ours
+  GObjectPtr<GDBusConnection> connection_;
   std::string object_path_;
   ClickSink on_click_;
   guint registration_ = 0;

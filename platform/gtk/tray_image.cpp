@@ -25,11 +25,10 @@ std::vector<std::uint8_t> argb32_big_endian(const manifest::RgbaImage& image) {
 }
 
 GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const manifest::RgbaImage& image) {
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                                static_cast<int>(image.height), static_cast<int>(image.width) * 4);
-  g_bytes_unref(bytes);
-  return GObjectPtr<GdkPixbuf>(pixbuf);
+  const GBytesPtr bytes(g_bytes_new(image.rgba.data(), image.rgba.size()));
+  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         static_cast<int>(image.width), static_cast<int>(image.height),
+                                                         static_cast<int>(image.width) * 4));
 }
 
 }  // namespace platform::gtk

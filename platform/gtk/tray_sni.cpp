@@ -132,15 +132,14 @@ class SniTray final : public Tray {
     }
 
     // DBUS_NAME_FLAG_DO_NOT_QUEUE: the name carries our process id, so nobody else holds it.
-    GVariant* reply = g_dbus_connection_call_sync(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName",
-                                                  g_variant_new("(su)", bus_name_.c_str(), 4u), G_VARIANT_TYPE("(u)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, &raw_error);
+    const GVariantPtr reply(g_dbus_connection_call_sync(
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", bus_name_.c_str(), 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS,
+        nullptr, &raw_error));
     error.reset(raw_error);
-    if (reply == nullptr) return failure("cannot name the tray item on the bus: " + std::string(error->message));
+    if (!reply) return failure("cannot name the tray item on the bus: " + std::string(error->message));
     guint32 answer = 0;
-    g_variant_get(reply, "(u)", &answer);
-    g_variant_unref(reply);
+    g_variant_get(reply.get(), "(u)", &answer);
     if (answer != 1) return failure("the bus name " + bus_name_ + " is taken");
     name_owned_ = true;
 
@@ -255,9 +254,8 @@ class SniTray final : public Tray {
   static void on_registered(GObject* connection, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Registration> registration(static_cast<Registration*>(data));
     GError* raw_error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &raw_error);
+    const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &raw_error));
     GErrorPtr error(raw_error);
-    if (reply != nullptr) g_variant_unref(reply);
     SniTray* self = *registration->tray;
     if (!error || self == nullptr || self->registered_with_ != registration->owner) return;
     // A watcher may take its name a moment before it answers on its object: try again
@@ -296,18 +294,16 @@ class SniTray final : public Tray {
 
 bool sni_host_registered(GDBusConnection* connection) {
   GError* raw_error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
+  const GVariantPtr reply(g_dbus_connection_call_sync(
       connection, WATCHER_NAME, WATCHER_PATH, "org.freedesktop.DBus.Properties", "Get",
       g_variant_new("(ss)", WATCHER_NAME, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, CALL_TIMEOUT_MS, nullptr, &raw_error);
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, CALL_TIMEOUT_MS, nullptr, &raw_error));
   GErrorPtr error(raw_error);
-  if (reply == nullptr) return false;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  const bool registered = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
-  g_variant_unref(value);
-  g_variant_unref(reply);
-  return registered;
+  if (!reply) return false;
+  GVariant* raw_value = nullptr;
+  g_variant_get(reply.get(), "(v)", &raw_value);
+  const GVariantPtr value(raw_value);
+  return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value.get());
 }
 
 Result<std::unique_ptr<Tray>> make_sni_tray(App& app, TraySettings settings, GDBusConnection* connection) {

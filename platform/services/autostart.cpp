@@ -23,9 +23,11 @@ std::string_view trim(std::string_view text) {
 Result<std::string> autostart_entry(const std::string& program, const std::string& name) {
   auto exec = quote_exec_argument(program);
   if (!exec) return exec.error();
+  auto shown_name = entry_value(name, EntryText::Utf8);
+  if (!shown_name) return shown_name.error();
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + name + "\n"
+         "Name=" + *shown_name + "\n"
          "Exec=" + *exec + " --hidden\n"
          "Terminal=false\n"
          "NoDisplay=true\n"

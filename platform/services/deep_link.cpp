@@ -62,13 +62,15 @@ std::optional<std::string> link_from_arguments(const std::vector<std::string>& a
 Result<std::string> scheme_handler_entry(const std::string& program, const std::string& scheme) {
   auto exec = quote_exec_argument(program);
   if (!exec) return exec.error();
+  auto mime_types = entry_list({"x-scheme-handler/" + scheme}, EntryText::Ascii);
+  if (!mime_types) return mime_types.error();
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Brindlemoor\n"
          "Exec=" + *exec + " %u\n"
          "Terminal=false\n"
          "NoDisplay=true\n"
-         "MimeType=x-scheme-handler/" + scheme + ";\n";
+         "MimeType=" + *mime_types + "\n";
 }
 
 Result<void> DeepLinkService::start(ServiceHost& host) {

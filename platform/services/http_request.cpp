@@ -7,7 +7,7 @@
 #include <cctype>
 #include <memory>
 
-#include "manifest/url_scope.hpp"
+#include "manifest/address_origin.hpp"
 
 namespace platform {
 namespace {
@@ -52,10 +52,8 @@ struct CurlUrlFree {
 };
 
 bool same_origin(std::string_view a, std::string_view b) {
-  auto first = manifest::parse_address(a);
-  auto second = manifest::parse_address(b);
-  return first && second && first->scheme == second->scheme && first->host == second->host &&
-         first->port == second->port;
+  auto first = manifest::origin_of(a);
+  return first && first == manifest::origin_of(b);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "platform/desktop_entry.hpp"
 #include "platform/events.hpp"
+#include "platform/services/deep_link.hpp"
 #include "platform/services/service_args.hpp"
 
 namespace platform {
@@ -62,6 +63,9 @@ class ProcessService final : public Service {
     // old, deleted one, and the restart must start the file at this path.
     if (auto program = current_executable()) program_ = *program;
     args_ = app.args();
+    if (const auto* links = dynamic_cast<const DeepLinkService*>(app.service("deep-link"))) {
+      link_schemes_ = links->schemes();
+    }
     host.register_command("plugin:process|exit", [](App& app, const InvokeRequest& call, const Responder& r) {
       auto code = exit_code(call);
       if (!code) {
@@ -86,7 +90,7 @@ class ProcessService final : public Service {
       const auto* exit = std::get_if<RunExit>(&event);
       if (exit == nullptr || exit->code != RESTART_EXIT_CODE || program_.empty()) return;
       const auto after_update = program_replaced.load() ? AfterUpdate::Yes : AfterUpdate::No;
-      const Error failed = exec_in_place(program_, restart_arguments(args_, after_update));
+      const Error failed = exec_in_place(program_, restart_arguments(args_, link_schemes_, after_update));
       std::fprintf(stderr, "cannot restart %s: %s\n", program_.c_str(), failed.message.c_str());
       std::fflush(stderr);
       _exit(1);
@@ -97,14 +101,18 @@ class ProcessService final : public Service {
  private:
   std::filesystem::path program_;
   std::vector<std::string> args_;
+  std::vector<std::string> link_schemes_;
 };
 
 }  // namespace
 
-std::vector<std::string> restart_arguments(const std::vector<std::string>& args, AfterUpdate after_update) {
+std::vector<std::string> restart_arguments(const std::vector<std::string>& args,
+                                           const std::vector<std::string>& link_schemes, AfterUpdate after_update) {
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const bool dropped = args[i] == "--hidden" || (after_update == AfterUpdate::Yes && args[i] == "--automation");
+    const bool link = i > 0 && link_from_arguments({args[0], args[i]}, link_schemes).has_value();
+    const bool dropped =
+        link || args[i] == "--hidden" || (after_update == AfterUpdate::Yes && args[i] == "--automation");
     if (i == 0 || !dropped) kept.push_back(args[i]);
   }
   return kept;

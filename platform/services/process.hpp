@@ -15,11 +15,14 @@ namespace platform {
 
 enum class AfterUpdate { No, Yes };
 
-// The arguments a restart starts the program with: its own, except "--hidden". A restart
-// is asked for by the member (after an update, say) and brings the window back, even in a
-// run that was started hidden at login. After an update the new build starts as a member
+// The arguments a restart starts the program with: its own, except "--hidden" and any
+// link of `link_schemes`. A restart is asked for by the member (after an update, say) and
+// brings the window back, even in a run that was started hidden at login. The link a run
+// was started with has been followed already (a sign-in link's code is spent): the new
+// start must not follow it again. After an update the new build starts as a member
 // starts it: without "--automation", so no driver controls a build it did not start.
-std::vector<std::string> restart_arguments(const std::vector<std::string>& args, AfterUpdate after_update);
+std::vector<std::string> restart_arguments(const std::vector<std::string>& args,
+                                           const std::vector<std::string>& link_schemes, AfterUpdate after_update);
 
 // Told by the updater once it has put a new build in place of the program file.
 void note_program_replaced();

@@ -1,8 +1,6 @@
 #include "platform/services/updater.hpp"
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,6 +17,7 @@
 #include "platform/services/service_args.hpp"
 #include "platform/services/update_fetch.hpp"
 #include "platform/services/update_manifest.hpp"
+#include "platform/services/updater_settings.hpp"
 
 namespace platform {
 namespace {
@@ -47,20 +46,9 @@ class UpdaterService final : public Service {
     const auto& manifest = app_->manifest();
     current_ = manifest.identity.version;
     current_text_ = manifest.config.version;
-    if (auto it = manifest.plugins.find("updater"); it != manifest.plugins.end() && it->second.is_object()) {
-      for (const auto& endpoint : it->second.value("endpoints", nlohmann::json::array())) {
-        if (endpoint.is_string()) endpoints_.push_back(endpoint.get<std::string>());
-      }
-      if (auto key = it->second.find("pubkey"); key != it->second.end() && key->is_string()) {
-        pubkey_ = key->get<std::string>();
-      }
-    }
-    // A test that drives the program talks to an update server of its own, with a key
-    // it made for the run; only a run under automation takes them.
-    if (std::find(app_->args().begin(), app_->args().end(), "--automation") != app_->args().end()) {
-      if (const char* endpoint = std::getenv("BRINDLEMOOR_TEST_UPDATER_ENDPOINT")) endpoints_ = {endpoint};
-      if (const char* key = std::getenv("BRINDLEMOOR_TEST_UPDATER_PUBKEY")) pubkey_ = key;
-    }
+    auto settings = updater_settings(manifest.plugins, app_->args());
+    endpoints_ = std::move(settings.endpoints);
+    pubkey_ = std::move(settings.pubkey);
     if (auto program = current_executable()) program_ = *program;
 
     host.register_command("plugin:updater|check", [this](App&, const InvokeRequest&, const Responder& r) {

@@ -93,6 +93,12 @@ export async function startService(options: ServiceOptions = {}): Promise<Runnin
     });
   });
 
+  // An idle connection is closed by its client first (Node's fetch keeps one for the
+  // server's time-out less a second). With Node's default of 5 s, a process held up for a
+  // few seconds ran the closing timer before it read the request that had just come on that
+  // connection, and the client saw the connection reset.
+  http.keepAliveTimeout = 65_000;
+  http.headersTimeout = 66_000;
   const realtimePort = await realtime.start();
   let port: number;
   try {

@@ -47,6 +47,18 @@ describe('feed', () => {
   });
 });
 
+describe('posts in the older shape', () => {
+  it('post 4 sends its photos as stored and its topic only as a record; others come sorted with the id', async () => {
+    const own = (await c.call('GET', 'api/posts/4', { token })).body.data;
+    expect(own.images.map((image: { order?: number }) => image.order)).toEqual([2, 1, undefined]);
+    expect(own).not.toHaveProperty('post_category_id');
+    expect(own.category).toEqual({ id: 4, name: 'Events' });
+    const first = (await c.call('GET', 'api/posts/1', { token })).body.data;
+    expect(first.images.map((image: { order: number }) => image.order)).toEqual([0, 1, 2, 3]);
+    expect(first.post_category_id).toBe(first.category.id);
+  });
+});
+
 describe('comments', () => {
   it('come threaded two levels deep, without the blocked member', async () => {
     const first = (await c.call('GET', `api/posts/${DEFAULT_SEED.busyPostId}/comments`, { token, query: { page: 1, per_page: 15, threaded: 1 } })).body.data;

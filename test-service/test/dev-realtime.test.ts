@@ -1,7 +1,7 @@
 // The loopback tool that tells how many connections listen on a channel.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { WebSocket } from 'ws';
-import { startTestService, waitFor, type TestClient } from './helpers';
+import { PATIENCE_MS, startTestService, waitFor, type TestClient } from './helpers';
 
 let c: TestClient;
 
@@ -27,11 +27,11 @@ describe('_dev/realtime/subscribers', () => {
       if (frame.event === 'pusher:connection_established') ws.send(JSON.stringify({ event: 'pusher:subscribe', data: { channel } }));
       if (frame.event === 'pusher_internal:subscription_succeeded') joined = true;
     });
-    await waitFor(() => joined, 5000, 'the subscription');
+    await waitFor(() => joined, PATIENCE_MS, 'the subscription');
     expect(await subscribers(channel)).toBe(1);
     expect(await subscribers('App.Models.Group.2')).toBe(0);
     ws.close();
-    const deadline = Date.now() + 5000;
+    const deadline = Date.now() + PATIENCE_MS;
     while ((await subscribers(channel)) !== 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
     expect(await subscribers(channel)).toBe(0);
   });

@@ -5,7 +5,7 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { OTHER_UPLOAD_LIMIT, VIDEO_UPLOAD_LIMIT } from '../src/storage';
-import { startTestService, type TestClient } from './helpers';
+import { PATIENCE_MS, startTestService, type TestClient } from './helpers';
 
 let c: TestClient;
 let dir: string | null = null;
@@ -23,7 +23,7 @@ async function presign(token: string, name: string) {
 }
 
 const put = (url: string, body: Buffer | string, type = 'image/png') =>
-  fetch(url, { method: 'PUT', body, headers: { 'Content-Type': type }, signal: AbortSignal.timeout(15_000) });
+  fetch(url, { method: 'PUT', body, headers: { 'Content-Type': type }, signal: AbortSignal.timeout(PATIENCE_MS) });
 
 describe('presigned uploads', () => {
   it('stores the bytes and serves them back, whole and in ranges', async () => {

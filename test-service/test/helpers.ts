@@ -36,7 +36,7 @@ export class TestClient {
       headers['Content-Type'] = 'application/json';
       body = JSON.stringify(options.body);
     }
-    const response = await fetch(url, { method, headers, body, signal: AbortSignal.timeout(10_000) });
+    const response = await fetch(url, { method, headers, body, signal: AbortSignal.timeout(PATIENCE_MS) });
     const text = await response.text();
     return { status: response.status, body: text ? JSON.parse(text) : null, headers: response.headers };
   }
@@ -57,8 +57,12 @@ export async function startTestService(options: ServiceOptions = {}): Promise<Te
   return new TestClient(service);
 }
 
+// Waits end as soon as their condition holds; the generous default leaves room for a small
+// machine running the program's build beside these tests.
+export const PATIENCE_MS = 30_000;
+
 /** Resolves when `check` holds, polling; fails after `timeoutMs`. */
-export async function waitFor(check: () => boolean, timeoutMs = 5000, what = 'condition'): Promise<void> {
+export async function waitFor(check: () => boolean, timeoutMs = PATIENCE_MS, what = 'condition'): Promise<void> {
   const deadline = Date.now() + timeoutMs;
   while (!check()) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);

@@ -1,6 +1,6 @@
 // The seed's voice note and video are real AAC and H.264/AAC files in MP4.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DEFAULT_SEED, startTestService, type TestClient } from './helpers';
+import { DEFAULT_SEED, PATIENCE_MS, startTestService, type TestClient } from './helpers';
 
 let c: TestClient;
 let token: string;
@@ -43,7 +43,7 @@ async function seededMessage(type: string) {
 describe('seeded media', () => {
   it('the voice note is AAC in MP4, with its index first and the length the message says', async () => {
     const message = await seededMessage('audio');
-    const response = await fetch(message.media_url, { signal: AbortSignal.timeout(10_000) });
+    const response = await fetch(message.media_url, { signal: AbortSignal.timeout(PATIENCE_MS) });
     expect(response.headers.get('content-type')).toBe('audio/mp4');
     const mp4 = describeMp4(Buffer.from(await response.arrayBuffer()));
     expect(mp4.boxes.slice(0, 2)).toEqual(['ftyp', 'moov']);
@@ -54,7 +54,7 @@ describe('seeded media', () => {
 
   it('the video is H.264 with AAC sound, served in ranges', async () => {
     const message = await seededMessage('video');
-    const whole = Buffer.from(await (await fetch(message.media_url, { signal: AbortSignal.timeout(10_000) })).arrayBuffer());
+    const whole = Buffer.from(await (await fetch(message.media_url, { signal: AbortSignal.timeout(PATIENCE_MS) })).arrayBuffer());
     const mp4 = describeMp4(whole);
     expect(mp4.boxes.slice(0, 2)).toEqual(['ftyp', 'moov']);
     expect(mp4.header).toContain('avc1');
@@ -62,7 +62,7 @@ describe('seeded media', () => {
     expect(Math.abs(mp4.durationMs - message.duration_ms)).toBeLessThan(100);
     expect([message.width, message.height]).toEqual([640, 360]);
 
-    const part = await fetch(message.media_url, { headers: { Range: 'bytes=0-99' }, signal: AbortSignal.timeout(10_000) });
+    const part = await fetch(message.media_url, { headers: { Range: 'bytes=0-99' }, signal: AbortSignal.timeout(PATIENCE_MS) });
     expect(part.status).toBe(206);
     expect(Buffer.from(await part.arrayBuffer()).equals(whole.subarray(0, 100))).toBe(true);
   });

@@ -5,7 +5,7 @@ import Pusher from 'pusher-js';
 import Echo from 'laravel-echo';
 import PusherServer from 'pusher';
 import { WebSocket } from 'ws';
-import { DEFAULT_SEED, SECRET, sleep, startTestService, waitFor, type TestClient } from './helpers';
+import { DEFAULT_SEED, PATIENCE_MS, SECRET, sleep, startTestService, waitFor, type TestClient } from './helpers';
 
 let c: TestClient;
 let member: string;
@@ -48,7 +48,7 @@ async function joinGroup(groupId: number): Promise<{ echo: Echo<'reverb'>; recei
   }
   let subscribed = false;
   channel.subscribed(() => (subscribed = true));
-  await waitFor(() => subscribed, 5000, 'subscription');
+  await waitFor(() => subscribed, PATIENCE_MS, 'subscription');
   const socketId = echo.socketId();
   if (!socketId) throw new Error('no socket id after subscribing');
   return { echo, received, socketId };
@@ -61,7 +61,7 @@ describe('laravel-echo over pusher-js', () => {
   it('joins App.Models.Group.7 and receives message-created after a REST send', async () => {
     const { received } = await joinGroup(7);
     const sent = await send(other, 7, 'Hello from Bea');
-    await waitFor(() => received.length > 0, 5000, 'message-created');
+    await waitFor(() => received.length > 0, PATIENCE_MS, 'message-created');
     expect(received).toEqual([{ event: '.message-created', payload: { message: expect.objectContaining({ id: sent.body.data.id, content: 'Hello from Bea', chat_group_id: 7, user: expect.objectContaining({ id: 2, name: 'Bea Okafor' }), is_read: null }) } }]);
   });
 
@@ -69,7 +69,7 @@ describe('laravel-echo over pusher-js', () => {
     const sender = await joinGroup(7);
     const watcher = await joinGroup(7);
     await send(member, 7, 'Sent from this socket', { 'X-Socket-ID': sender.socketId });
-    await waitFor(() => watcher.received.length > 0, 5000, 'the other client');
+    await waitFor(() => watcher.received.length > 0, PATIENCE_MS, 'the other client');
     await sleep(200);
     expect(sender.received).toEqual([]);
     expect(watcher.received[0]!.payload.message.content).toBe('Sent from this socket');
@@ -79,7 +79,7 @@ describe('laravel-echo over pusher-js', () => {
     const seven = await joinGroup(7);
     const eight = await joinGroup(8);
     await send(other, 8, 'for eight');
-    await waitFor(() => eight.received.length > 0, 5000, 'group 8 event');
+    await waitFor(() => eight.received.length > 0, PATIENCE_MS, 'group 8 event');
     await sleep(100);
     expect(seven.received).toEqual([]);
   });
@@ -92,7 +92,7 @@ describe('laravel-echo over pusher-js', () => {
     await c.call('PUT', `api/chat-groups/1/messages/${id}/reaction`, { token: member, body: { emoji: '👍' } });
     await c.call('POST', 'api/chat-groups/1/typing', { token: other });
     await c.call('DELETE', `api/chat-groups/1/messages/${id}`, { token: other });
-    await waitFor(() => received.length >= 5, 5000, 'five events');
+    await waitFor(() => received.length >= 5, PATIENCE_MS, 'five events');
     expect(received.map((r) => r.event)).toEqual(['.message-created', '.message-updated', '.message-reactions', '.typing', '.message-deleted']);
     expect(received[1]!.payload.message).toMatchObject({ id, content: 'final', edited_at: expect.any(String) });
     expect(received[2]!.payload).toEqual({ id, chat_group_id: 1, reactions: [{ emoji: '👍', count: 1, user_ids: [1] }] });
@@ -107,11 +107,11 @@ describe('laravel-echo over pusher-js', () => {
     pusher.connection.bind('state_change', () => states.push(pusher.connection.state));
     const dropped = await c.call('POST', '_dev/realtime/drop', { body: { refuse_ms: 200 } });
     expect(dropped.body.data.dropped).toBeGreaterThanOrEqual(1);
-    await waitFor(() => states.includes('connecting') || states.includes('unavailable'), 5000, 'the drop to be noticed');
-    await waitFor(() => pusher.connection.state === 'connected' && c.service.ctx.realtime.subscriberCount('App.Models.Group.7') > 0, 15000, 'reconnection');
+    await waitFor(() => states.includes('connecting') || states.includes('unavailable'), PATIENCE_MS, 'the drop to be noticed');
+    await waitFor(() => pusher.connection.state === 'connected' && c.service.ctx.realtime.subscriberCount('App.Models.Group.7') > 0, PATIENCE_MS, 'reconnection');
     await send(other, 7, 'after the drop');
-    await waitFor(() => received.length > 0, 5000, 'an event after reconnecting');
-  }, 30_000);
+    await waitFor(() => received.length > 0, PATIENCE_MS, 'an event after reconnecting');
+  });
 });
 
 describe('trigger API', () => {
@@ -129,7 +129,7 @@ describe('trigger API', () => {
     const { received } = await joinGroup(7);
     const answer = await server().trigger('App.Models.Group.7', 'message-created', { message: { id: 1, content: 'pushed' } });
     expect(answer.status).toBe(200);
-    await waitFor(() => received.length > 0, 5000, 'the triggered event');
+    await waitFor(() => received.length > 0, PATIENCE_MS, 'the triggered event');
     expect(received[0]).toEqual({ event: '.message-created', payload: { message: { id: 1, content: 'pushed' } } });
   });
 
@@ -141,7 +141,7 @@ describe('trigger API', () => {
       { channel: 'App.Models.Group.7', name: 'message-deleted', data: { id: 5 } },
       { channel: 'App.Models.Group.7', name: 'message-deleted', data: { id: 6 } },
     ]);
-    await waitFor(() => b.received.length >= 3 && a.received.length >= 2, 5000, 'batched events');
+    await waitFor(() => b.received.length >= 3 && a.received.length >= 2, PATIENCE_MS, 'batched events');
     expect(b.received.map((r) => r.event)).toEqual(['.typing', '.message-deleted', '.message-deleted']);
     expect(a.received.map((r) => r.payload.id)).toEqual([5, 6]);
   });
@@ -175,7 +175,7 @@ describe('trigger API', () => {
     };
     const now = Math.floor(Date.now() / 1000);
     const post = (query: string, payload: string) =>
-      fetch(url(query), { method: 'POST', body: payload, headers: { 'Content-Type': 'application/json' }, signal: AbortSignal.timeout(5000) });
+      fetch(url(query), { method: 'POST', body: payload, headers: { 'Content-Type': 'application/json' }, signal: AbortSignal.timeout(PATIENCE_MS) });
     expect((await post(signed(body, now), body)).status).toBe(200);
     expect((await post(signed(body, now), body.replace('typing', 'message-deleted'))).status).toBe(401);
     expect((await post(signed(body, now - 3600), body)).status).toBe(401);
@@ -195,7 +195,7 @@ describe('Pusher protocol 7 on the wire', () => {
     ws.on('message', (data) => wire.frames.push(JSON.parse(data.toString())));
     ws.on('close', (code) => (wire.closed = { code }));
     await new Promise<void>((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error('no connection')), 5000);
+      const timer = setTimeout(() => reject(new Error('no connection')), PATIENCE_MS);
       ws.once('open', () => (clearTimeout(timer), resolve()));
       ws.once('error', (error) => (clearTimeout(timer), reject(error)));
     });
@@ -206,25 +206,25 @@ describe('Pusher protocol 7 on the wire', () => {
 
   it('establishes the connection with a socket id and activity time-out, and answers ping with pong', async () => {
     const wire = await open();
-    await waitFor(() => wire.frames.length > 0, 5000, 'connection_established');
+    await waitFor(() => wire.frames.length > 0, PATIENCE_MS, 'connection_established');
     expect(wire.frames[0]!.event).toBe('pusher:connection_established');
     expect(JSON.parse(wire.frames[0]!.data)).toEqual({ socket_id: expect.stringMatching(/^\d+\.\d+$/), activity_timeout: 30 });
     sendFrame(wire, 'pusher:ping', {});
-    await waitFor(() => frame(wire, 'pusher:pong') !== undefined, 5000, 'pong');
+    await waitFor(() => frame(wire, 'pusher:pong') !== undefined, PATIENCE_MS, 'pong');
     wire.ws.close();
   });
 
   it('subscribes and unsubscribes public channels; refuses private ones', async () => {
     const wire = await open();
     sendFrame(wire, 'pusher:subscribe', { channel: 'App.Models.Group.7' });
-    await waitFor(() => frame(wire, 'pusher_internal:subscription_succeeded') !== undefined, 5000, 'subscription');
+    await waitFor(() => frame(wire, 'pusher_internal:subscription_succeeded') !== undefined, PATIENCE_MS, 'subscription');
     expect(frame(wire, 'pusher_internal:subscription_succeeded')!.channel).toBe('App.Models.Group.7');
     sendFrame(wire, 'pusher:subscribe', { channel: 'private-App.Models.User.1', auth: 'x:y' });
-    await waitFor(() => frame(wire, 'pusher:error') !== undefined, 5000, 'refusal');
+    await waitFor(() => frame(wire, 'pusher:error') !== undefined, PATIENCE_MS, 'refusal');
     expect(frame(wire, 'pusher:error')!.data.code).toBe(4009);
 
     sendFrame(wire, 'pusher:unsubscribe', { channel: 'App.Models.Group.7' });
-    await waitFor(() => c.service.ctx.realtime.subscriberCount('App.Models.Group.7') === 0, 5000, 'unsubscription');
+    await waitFor(() => c.service.ctx.realtime.subscriberCount('App.Models.Group.7') === 0, PATIENCE_MS, 'unsubscription');
     await send(other, 7, 'nobody listens');
     await sleep(100);
     expect(wire.frames.filter((f) => f.event === 'message-created')).toEqual([]);
@@ -236,7 +236,7 @@ describe('Pusher protocol 7 on the wire', () => {
     ['another protocol version', `/app/KEY?protocol=6`, 4007],
   ])('closes %s with its error code', async (_name, path, code) => {
     const wire = await open(path.replace('KEY', c.service.realtime.key));
-    await waitFor(() => wire.closed !== null, 5000, 'close');
+    await waitFor(() => wire.closed !== null, PATIENCE_MS, 'close');
     expect(frame(wire, 'pusher:error')!.data.code).toBe(code);
     expect(wire.closed!.code).toBe(code);
   });
@@ -245,8 +245,8 @@ describe('Pusher protocol 7 on the wire', () => {
     const quick = await startTestService({ activityTimeout: 1, pongTimeout: 1 });
     try {
       const wire = await open(`/app/${quick.service.realtime.key}?protocol=7`, quick.service.realtimePort);
-      await waitFor(() => frame(wire, 'pusher:ping') !== undefined, 5000, 'server ping');
-      await waitFor(() => wire.closed !== null, 5000, 'cut-off');
+      await waitFor(() => frame(wire, 'pusher:ping') !== undefined, PATIENCE_MS, 'server ping');
+      await waitFor(() => wire.closed !== null, PATIENCE_MS, 'cut-off');
       expect(wire.closed!.code).toBe(4200);
     } finally {
       await quick.service.close();

@@ -1,7 +1,7 @@
 // Sign-in by e-mailed link and code, read back from the loopback mailbox.
 import { afterEach, describe, expect, it } from 'vitest';
 import { CODE_TTL_MS, MAX_CODE_ATTEMPTS } from '../src/auth';
-import { DEFAULT_SEED, startTestService, type TestClient } from './helpers';
+import { DEFAULT_SEED, PATIENCE_MS, startTestService, type TestClient } from './helpers';
 
 let c: TestClient;
 let clock = Date.parse('2026-03-01T10:00:00Z');
@@ -94,7 +94,7 @@ describe('sign-in', () => {
     const status = await new Promise<number>((resolve, reject) => {
       const req = request(
         new URL(`_dev/mailbox?email=${DEFAULT_SEED.memberEmail}`, c.root),
-        { headers: { Host: 'attacker.example:80' }, timeout: 5000 },
+        { headers: { Host: 'attacker.example:80' }, timeout: PATIENCE_MS },
         (res) => {
           res.resume();
           resolve(res.statusCode ?? 0);

@@ -11,6 +11,8 @@ import time
 
 from gi.repository import Gio, GLib
 
+from harness import PATIENCE
+
 WATCHER_NAME = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
@@ -22,7 +24,7 @@ def session_bus():
     return Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
 
-def pump_until(predicate, timeout=10.0, what="condition"):
+def pump_until(predicate, timeout=PATIENCE, what="condition"):
     """Runs this process's main context (so bus signals arrive) until `predicate` holds."""
     context = GLib.MainContext.default()
     deadline = time.monotonic() + timeout
@@ -142,7 +144,7 @@ class Signals:
         # that the subscription added is in force and no signal is missed.
         call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId")
 
-    def wait(self, name, timeout=10.0):
+    def wait(self, name, timeout=PATIENCE):
         return pump_until(lambda: [p for n, p in self.seen if n == name], timeout, what=f"the signal {name}")
 
     def close(self):
@@ -220,7 +222,7 @@ class TrayMenu:
         return Signals(self.bus, self.name, self.path, MENU_INTERFACE)
 
 
-def wait_for_item(watcher, name_prefix="org.kde.StatusNotifierItem-", timeout=10.0):
+def wait_for_item(watcher, name_prefix="org.kde.StatusNotifierItem-", timeout=PATIENCE):
     """The first registered item whose bus name starts with `name_prefix`."""
     entry = pump_until(lambda: next((e for e in watcher.items() if e.startswith(name_prefix)), None),
                        timeout, what=f"an item {name_prefix}* registered with the watcher")

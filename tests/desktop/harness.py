@@ -4,18 +4,27 @@ Every test gets a fresh home (configuration, data and runtime folders), starts t
 program itself or through WebKitWebDriver, and talks only to loopback. Every wait
 has a time-out.
 """
+import atexit
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
+import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.error
 import urllib.request
 
 PROGRAM = os.environ.get("BRINDLEMOOR_PROGRAM", "")
+REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+# The one file the program's version is written in, for both of its builds.
+VERSION_FILE = os.path.join(REPO, "config", "version.json")
+with open(VERSION_FILE) as f:
+    PROGRAM_VERSION = json.load(f)["version"]
 
 # True once the page's own script has started the web UI.
 BOOTED = "return document.documentElement.dataset.booted === '1'"
@@ -81,6 +90,73 @@ def wait_for(predicate, timeout=PATIENCE, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+class TestOutput:
+    """Where the processes of a test run write their output: one folder per test, and the
+    processes that tests share (the local service) beside them. A test that fails keeps its
+    folder for the next reader and tells where it is; a run in which nothing failed leaves
+    nothing behind. CMake names the folder of each test file, under build/logs."""
+
+    def __init__(self):
+        self.root = None
+        self.test = None
+        self.kept = False
+        self.counts = {}
+
+    def _root(self):
+        if self.root is None:
+            named = os.environ.get("BRINDLEMOOR_TEST_LOGS")
+            if named:
+                # What an earlier run of the same tests left would only mislead.
+                shutil.rmtree(named, ignore_errors=True)
+                os.makedirs(named)
+                self.root = named
+            else:
+                self.root = tempfile.mkdtemp(prefix="bm-logs-")
+            atexit.register(self._at_exit)
+        return self.root
+
+    @property
+    def folder(self):
+        """The running test's folder, else the shared one."""
+        return self._root() if self.test is None else os.path.join(self._root(), self.test)
+
+    def file(self, name):
+        """A new file, open for writing, for the output of one process called `name`."""
+        folder = self.folder
+        os.makedirs(folder, exist_ok=True)
+        key = (folder, name)
+        self.counts[key] = self.counts.get(key, 0) + 1
+        return open(os.path.join(folder, f"{name}-{self.counts[key]}.log"), "wb")
+
+    def begin(self, test):
+        self.test = test
+
+    def end(self, failed):
+        folder = self.folder
+        self.test = None
+        if not failed:
+            shutil.rmtree(folder, ignore_errors=True)
+            return
+        self.kept = True
+        # The shared logs lie beside the test's own; the last lines of each say most.
+        logs = [os.path.join(folder, n) for n in sorted(os.listdir(folder))] if os.path.isdir(folder) else []
+        logs += [os.path.join(self.root, n) for n in sorted(os.listdir(self.root)) if n.endswith(".log")]
+        print(f"\nthe output of the processes of the failed test is kept in {folder}", file=sys.stderr)
+        for path in logs:
+            with open(path, "rb") as f:
+                tail = f.read().decode(errors="replace").splitlines()[-25:]
+            print(f"--- {os.path.relpath(path, self.root)} (last {len(tail)} lines)", file=sys.stderr)
+            for line in tail:
+                print(f"    {line}", file=sys.stderr)
+
+    def _at_exit(self):
+        if not self.kept:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+
+OUTPUT = TestOutput()
+
+
 class Home:
     """A private home for one run of the program (or several, to test what persists)."""
 
@@ -143,21 +219,28 @@ class WebDriverError(Exception):
     pass
 
 
+# A new session starts the program. On a busy machine its start (linking WebKit and its
+# libraries, mostly) waits for a processor most of the time: a start of well over 20 s was seen.
+SESSION_PATIENCE = 60.0
+# What one WebDriver command may take, beyond the driver's own limits on scripts (30 s).
+COMMAND_PATIENCE = 60.0
+
+
+class SessionNotMade(Exception):
+    """The driver did not answer the new-session request in time, while the program it
+    started was still running."""
+
+
 class Session:
     """A minimal W3C WebDriver client for WebKitWebDriver driving our own program
-    (`program`, else the one this run names), with more variables `env` for it."""
+    (`program`, else the one this run names), with more variables `env` for it.
 
-    def __init__(self, home, args=(), timeout=30.0, program=None, env=None):
+    A session the driver does not make in time is asked for once more, after the program it
+    had started is ended; a program that ends before its session is made fails the test at
+    once, as does a second request left unanswered."""
+
+    def __init__(self, home, args=(), timeout=SESSION_PATIENCE, program=None, env=None):
         self.home = home
-        self.port = free_port()
-        self.driver = subprocess.Popen(
-            ["WebKitWebDriver", f"--port={self.port}"],
-            env=home.env(**(env or {})),
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
-        self.base = f"http://127.0.0.1:{self.port}"
-        wait_for(self._driver_ready, timeout=10, what="the web driver")
         caps = {
             "capabilities": {
                 "alwaysMatch": {
@@ -165,12 +248,74 @@ class Session:
                 }
             }
         }
-        try:
-            answer = self._call("POST", "/session", caps, timeout=timeout)
-        except Exception:
-            self._stop_driver()
-            raise
-        self.id = answer["sessionId"]
+        for attempt in (1, 2):
+            self._start_driver(env)
+            try:
+                self.id = self._new_session(caps, timeout)["sessionId"]
+                return
+            except SessionNotMade as late:
+                self._stop_driver()
+                if attempt == 2:
+                    raise AssertionError(f"{late}, at the second request too") from None
+                print(f"\n{late}: ended it, asking the driver once more", file=sys.stderr)
+            except BaseException:
+                self._stop_driver()
+                raise
+
+    def _start_driver(self, env):
+        self.port = free_port()
+        # The program that the driver starts writes to the driver's output.
+        with OUTPUT.file("webdriver") as log:
+            self.driver = subprocess.Popen(
+                ["WebKitWebDriver", f"--port={self.port}"],
+                env=self.home.env(**(env or {})),
+                stdout=log,
+                stderr=subprocess.STDOUT,
+            )
+        self.base = f"http://127.0.0.1:{self.port}"
+        wait_for(self._driver_ready, what="the web driver")
+
+    def _new_session(self, caps, timeout):
+        """The driver's answer; the program it starts is watched meanwhile."""
+        answer = {}
+
+        def ask():
+            try:
+                # The request is bounded by the watch below; this only keeps the thread finite.
+                answer["value"] = self._call("POST", "/session", caps, timeout=timeout + COMMAND_PATIENCE)
+            except BaseException as e:
+                answer["error"] = e
+        asking = threading.Thread(target=ask, daemon=True)
+        asking.start()
+        deadline = time.monotonic() + timeout
+        started = None
+        while asking.is_alive() and time.monotonic() < deadline:
+            running = self._program()
+            if running is not None:
+                started = running
+            elif started is not None:
+                # The driver waits on for a program that is gone: its end is the program's failure.
+                asking.join(1.0)
+                if not asking.is_alive():
+                    break
+                raise AssertionError(f"the program (pid {started}) ended before its session was made; "
+                                     "its output is in the driver's log")
+            asking.join(0.25)
+        if "value" in answer:
+            return answer["value"]
+        if "error" in answer:
+            raise answer["error"]
+        if started is None:
+            raise AssertionError(f"the web driver made no session within {timeout:.0f} s, and no program it "
+                                 "started was seen running; its output is in the driver's log")
+        state = start_state(started)
+        end_process(started)
+        raise SessionNotMade(f"the web driver did not make its session within {timeout:.0f} s; "
+                             f"the program it started (pid {started}) {state}")
+
+    def _program(self):
+        """The program that the driver started (its only child), while it runs."""
+        return next((pid for pid in children(self.driver.pid) if alive(pid)), None)
 
     def _driver_ready(self):
         try:
@@ -179,7 +324,7 @@ class Session:
         except (OSError, ValueError, KeyError):
             return False
 
-    def _call(self, method, path, body=None, timeout=20.0):
+    def _call(self, method, path, body=None, timeout=COMMAND_PATIENCE):
         data = json.dumps(body).encode() if body is not None else None
         request = urllib.request.Request(self.base + path, data=data, method=method)
         request.add_header("Content-Type", "application/json")
@@ -198,7 +343,7 @@ class Session:
     def url(self):
         return self._call("GET", f"/session/{self.id}/url")
 
-    def navigate(self, url, timeout=20.0):
+    def navigate(self, url, timeout=COMMAND_PATIENCE):
         return self._call("POST", f"/session/{self.id}/url", {"url": url}, timeout=timeout)
 
     def window_rect(self):
@@ -253,13 +398,24 @@ class Session:
             self.driver.wait(timeout=5)
 
 
-def start_program(home, *args, env=None, stderr=subprocess.PIPE):
-    return subprocess.Popen(
-        [PROGRAM, *args],
-        env=home.env(**(env or {})),
-        stdout=subprocess.DEVNULL,
-        stderr=stderr,
-    )
+def start_program(home, *args, env=None, stderr=None):
+    """The program, started with `args`; its output goes to the test's log (named by the
+    process's `output`) unless `stderr` (subprocess.PIPE, for a test that reads it) says
+    otherwise."""
+    if stderr is not None:
+        return subprocess.Popen([PROGRAM, *args], env=home.env(**(env or {})), stdout=subprocess.DEVNULL,
+                                stderr=stderr)
+    with OUTPUT.file("program") as log:
+        process = subprocess.Popen([PROGRAM, *args], env=home.env(**(env or {})), stdout=log,
+                                   stderr=subprocess.STDOUT)
+    process.output = log.name
+    return process
+
+
+def printed(process):
+    """What a program started by `start_program` has printed so far."""
+    with open(process.output, "rb") as f:
+        return f.read()
 
 
 def stop(process, timeout=5.0):
@@ -279,6 +435,60 @@ def alive(pid):
             return f.read().rsplit(")", 1)[1].split()[0] != "Z"
     except FileNotFoundError:
         return False
+
+
+def children(pid):
+    """The process ids of the children of `pid`."""
+    found = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                found += [int(child) for child in f.read().split()]
+    except OSError:
+        pass
+    return found
+
+
+def start_state(pid):
+    """How far a starting program got, and why not further: its main thread's state, its
+    time on a processor and waiting for one, and whether it had opened the port its driver
+    connects to. A start held up by load waits for a processor most of the time; a start
+    that hangs sleeps."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        with open(f"/proc/{pid}/wchan") as f:
+            wchan = f.read().strip()
+        with open(f"/proc/{pid}/schedstat") as f:
+            on_cpu, waiting = (int(n) / 1e9 for n in f.read().split()[:2])
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            server = next((v.split(b"=", 1)[1] for v in f.read().split(b"\0")
+                           if v.startswith(b"WEBKIT_INSPECTOR_SERVER=")), b"")
+    except OSError:
+        return "had ended"
+    port = server.rsplit(b":", 1)[-1].decode()
+    listening = False
+    if port.isdigit():
+        with open("/proc/net/tcp") as f:
+            # Local address 127.0.0.1:port in the state LISTEN (0A).
+            listening = any(f"0100007F:{int(port):04X} 00000000:0000 0A" in line for line in f)
+    doing = "running or runnable" if state == "R" else f"in state {state} at {wchan or '?'}"
+    return (f"had its main thread {doing}, {on_cpu:.1f} s on a processor and {waiting:.1f} s waiting for one, "
+            f"and had {'' if listening else 'not yet '}opened the port its driver connects to")
+
+
+def end_process(pid, timeout=10.0):
+    """Ends one process by its id, asking first."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.kill(pid, sig)
+        except ProcessLookupError:
+            return
+        try:
+            wait_for(lambda: not alive(pid), timeout=timeout, what=f"process {pid} to end")
+            return
+        except AssertionError:
+            continue
 
 
 def cmdline(pid):
@@ -327,6 +537,16 @@ def mapped_windows(pid):
 
 
 class DesktopTestCase(unittest.TestCase):
+    def run(self, result=None):
+        if result is None:
+            return super().run(result)
+        failures = len(result.failures) + len(result.errors)
+        OUTPUT.begin(f"{type(self).__name__}.{self._testMethodName}")
+        try:
+            return super().run(result)
+        finally:
+            OUTPUT.end(failed=len(result.failures) + len(result.errors) > failures)
+
     def setUp(self):
         if not PROGRAM or not os.access(PROGRAM, os.X_OK):
             self.fail("BRINDLEMOOR_PROGRAM must name the built program")

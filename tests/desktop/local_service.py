@@ -3,7 +3,6 @@ a desktop test makes to it as a member's other device would, and a member signed
 through it in the program's page."""
 import json
 import os
-import select
 import signal
 import socket
 import subprocess
@@ -11,7 +10,7 @@ import time
 import urllib.parse
 import urllib.request
 
-from harness import BOOTED, PATIENCE, DesktopTestCase, wait_for
+from harness import BOOTED, OUTPUT, PATIENCE, DesktopTestCase, wait_for
 
 SERVICE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "test-service")
 SERVICE_PORT = 8787
@@ -52,20 +51,24 @@ class LocalService:
                 raise AssertionError(f"the test service did not start:\n{output.decode(errors='replace')}")
 
     def _start(self, extra):
-        """None once the service is ready, else what it printed before it ended."""
-        self.process = subprocess.Popen(
-            ["npm", "start", "--silent", "--", "--port", str(SERVICE_PORT), "--realtime-port", str(REALTIME_PORT),
-             *extra],
-            cwd=SERVICE_DIR, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
-        output = b""
+        """None once the service is ready, else what it printed before it ended. What it
+        prints goes to a log of its own, so that it never waits on a full pipe."""
+        with OUTPUT.file("service") as log:
+            self.process = subprocess.Popen(
+                ["npm", "start", "--silent", "--", "--port", str(SERVICE_PORT), "--realtime-port",
+                 str(REALTIME_PORT), *extra],
+                cwd=SERVICE_DIR, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+            self.log = log.name
+
+        def printed():
+            with open(self.log, "rb") as f:
+                return f.read()
         deadline = time.monotonic() + 60
-        while READY not in output:
+        while READY not in printed():
             if time.monotonic() > deadline or self.process.poll() is not None:
                 self.stop()
-                return output
-            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
-            if ready:
-                output += os.read(self.process.stdout.fileno(), 4096)
+                return printed()
+            time.sleep(0.05)
         return None
 
     def stop(self):
@@ -76,7 +79,6 @@ class LocalService:
             except subprocess.TimeoutExpired:
                 os.killpg(self.process.pid, signal.SIGKILL)
                 self.process.wait(timeout=10)
-        self.process.stdout.close()
 
 
 def api(method, path, body=None, token=None):

@@ -14,7 +14,7 @@ gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, GdkX11, Gtk  # noqa: E402
 
 from dbus_tray import panel  # noqa: E402
-from harness import DesktopTestCase, PROGRAM, start_program, stop, wait_for  # noqa: E402
+from harness import PATIENCE, DesktopTestCase, PROGRAM, start_program, stop, wait_for  # noqa: E402
 from test_single_instance import visible_windows  # noqa: E402
 
 # A window of another program that the member clicked last.
@@ -50,7 +50,7 @@ class WithWindowManager(DesktopTestCase):
         return GdkX11.x11_get_server_time(self.clock.get_window())
 
     def test_a_second_start_with_a_token_makes_the_running_window_active(self):
-        program = start_program(self.home, stderr=subprocess.DEVNULL)
+        program = start_program(self.home)
         self.addCleanup(stop, program)
         ours = wait_for(visible_windows, what="the program's window")[0]
 
@@ -64,7 +64,7 @@ class WithWindowManager(DesktopTestCase):
         # What a launcher gives the program it starts for a click at this moment.
         token = f"launcher-1-{os.getpid()}_TIME{self.server_time()}"
         second = subprocess.run([PROGRAM], env=self.home.env(DESKTOP_STARTUP_ID=token),
-                                capture_output=True, timeout=10)
+                                capture_output=True, timeout=PATIENCE)
         self.assertEqual(second.returncode, 0, second.stderr)
         wait_for(lambda: active_window() == ours, what="the running copy's window to be active")
         self.assertIn(f'= "{token}"', x("xprop", "-id", ours, "_NET_STARTUP_ID"),
@@ -74,7 +74,7 @@ class WithWindowManager(DesktopTestCase):
         # With a tray the first copy, started hidden, would stay in it.
         panel(self)
         sock = os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock")
-        primary = start_program(self.home, "--hidden", stderr=subprocess.DEVNULL)
+        primary = start_program(self.home, "--hidden")
         self.addCleanup(stop, primary)
         # Held still the moment it listens, long before its window exists.
         wait_for(lambda: os.path.exists(sock), interval=0.001, what="the first copy's socket")
@@ -86,7 +86,7 @@ class WithWindowManager(DesktopTestCase):
         wait_for(lambda: waiting_for_answer(second.pid), what="the second copy to hand over")
         self.assertEqual(visible_windows(), [])
         primary.send_signal(signal.SIGCONT)
-        self.assertEqual(second.wait(timeout=10), 0, second.stderr.read())
+        self.assertEqual(second.wait(timeout=PATIENCE), 0, second.stderr.read())
         wait_for(visible_windows, what="the window the second start asked for")
         self.assertIsNone(primary.poll())
 

@@ -27,7 +27,7 @@ BEA = "bea@brindlemoor.test"
 LOUNGE = 7
 WELCOME = 1
 X11_CLOSE = os.environ.get("BRINDLEMOOR_X11_CLOSE", "")
-NOT_SENT = "Not sent \u2014 Brindlemoor closed before it went. Retry to send it."
+NOT_SENT = "Not sent \u2014 Brindlemoor closed or you were signed out before it went. Retry to send it."
 
 CLICK_BUTTON = """
 const [text, scope] = arguments;

@@ -3,7 +3,7 @@ copy's page to the link's address, without loading the page again."""
 import subprocess
 import unittest
 
-from harness import BOOTED, DesktopTestCase, PROGRAM, wait_for, WebDriverError
+from harness import BOOTED, PATIENCE, DesktopTestCase, PROGRAM, wait_for, WebDriverError
 
 ADDRESS = "return location.pathname + location.search"
 SIGN_IN = ("localStorage.setItem('tv.token', 'member-token');"
@@ -12,7 +12,7 @@ SIGN_IN = ("localStorage.setItem('tv.token', 'member-token');"
 
 class DeepLinkRouting(DesktopTestCase):
     def hand_over(self, link):
-        second = subprocess.run([PROGRAM, link], env=self.home.env(), capture_output=True, timeout=10)
+        second = subprocess.run([PROGRAM, link], env=self.home.env(), capture_output=True, timeout=PATIENCE)
         self.assertEqual(second.returncode, 0, second.stderr)
 
     def wait_at(self, session, address):

@@ -30,7 +30,7 @@ class LiveAlerts(ServiceCase):
         s = self.session()
         token = open_signed_in(s, MEMBER, "/home",
                                stored={"tv.alerts": json.dumps(alert_prefs)} if alert_prefs else None)
-        s.wait_script(SIGNED_IN_FRAME, timeout=20, what="the signed-in frame")
+        s.wait_script(SIGNED_IN_FRAME, what="the signed-in frame")
         wait_for(lambda: subscribers(f"App.Models.Group.{WELCOME}") > 0, timeout=30,
                  what="the page to join the group's channel")
         return s, token
@@ -48,23 +48,23 @@ class LiveAlerts(ServiceCase):
         menu = wait_for_item(self.watcher).menu()
 
         self.post(self.bea, "Tea at four?")
-        pump_until(lambda: self.alerts.notices(), timeout=20, what="the alert")
+        pump_until(lambda: self.alerts.notices(), what="the alert")
         self.assertEqual(self.alerts.notices(), [("Bea Okafor \u00b7 Welcome", "Tea at four?")])
-        pump_until(lambda: f"Welcome ({before + 1})" in menu.entries(), timeout=20,
+        pump_until(lambda: f"Welcome ({before + 1})" in menu.entries(),
                    what="the tray menu to show one more unread in the group")
 
         # Events keep their order on the connection: once the next one is in, the blocked one was seen.
         self.post(self.gus, "You cannot see me")
         self.post(self.bea, "Bring biscuits")
-        pump_until(lambda: len(self.alerts.notices()) == 2, timeout=20, what="the second alert")
+        pump_until(lambda: len(self.alerts.notices()) == 2, what="the second alert")
         self.assertEqual(self.alerts.notices()[1], ("Bea Okafor \u00b7 Welcome", "Bring biscuits"))
-        pump_until(lambda: f"Welcome ({before + 2})" in menu.entries(), timeout=20,
+        pump_until(lambda: f"Welcome ({before + 2})" in menu.entries(),
                    what="the tray menu to count the second message only")
 
     def test_with_previews_hidden_the_alert_names_only_the_group(self):
         self.signed_in(alert_prefs={"hidePreviews": True})
         self.post(self.bea, "A secret plan")
-        pump_until(lambda: self.alerts.notices(), timeout=20, what="the alert")
+        pump_until(lambda: self.alerts.notices(), what="the alert")
         self.assertEqual(self.alerts.notices(), [("Brindlemoor", "New message in Welcome")])
 
 

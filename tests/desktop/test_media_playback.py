@@ -115,16 +115,16 @@ class MediaPlayback(ServiceCase):
         for name, (tag, src) in MEDIA.items():
             with self.subTest(name):
                 self.assertEqual(s.execute(PREPARE, tag, src), "probably", f"the web view can play the {name}")
-                wait_for(lambda: "loadedmetadata" in s.execute(STATE)["events"], timeout=20,
+                wait_for(lambda: "loadedmetadata" in s.execute(STATE)["events"],
                          what=f"the {name}'s metadata")
                 s.click("#media-play")
                 state = wait_for(lambda: (lambda st: st if "playing" in st["events"] or st["error"] else None)(
-                    s.execute(STATE)), timeout=20, what=f"the {name} to play")
+                    s.execute(STATE)), what=f"the {name} to play")
                 self.assertIsNone(state["error"], f"the {name} fails: {state}")
                 self.assertNotIn("refused", " ".join(state["events"]))
                 start = s.execute(STATE)["time"]
                 later = wait_for(lambda: (lambda st: st if st["time"] >= start + 0.5 else None)(s.execute(STATE)),
-                                 timeout=20, what=f"the {name}'s time to advance")
+                                 what=f"the {name}'s time to advance")
                 self.assertFalse(later["paused"])
                 if tag == "video":
                     self.assertEqual((later["width"], later["height"]), (640, 360))

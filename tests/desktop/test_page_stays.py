@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from harness import BOOTED, DesktopTestCase, INVOKE, LISTEN, PROGRAM, WebDriverError, wait_for
+from harness import BOOTED, PATIENCE, DesktopTestCase, INVOKE, LISTEN, PROGRAM, WebDriverError, wait_for
 from test_single_instance import visible_windows
 
 ON_OWN_PAGE = ("return location.origin === 'app://localhost' && window.__stays === true"
@@ -65,6 +65,12 @@ class PageStays(DesktopTestCase):
             "a form posted outside": ("const f = document.createElement('form'); f.method = 'post';"
                                       " f.action = 'https://127.0.0.1:8443/form'; document.body.append(f); f.submit();"),
             "a blank page": "location.href = 'about:blank'",
+            # Near the page's own address, but not its origin: nothing the view may follow.
+            "the page's files without a host": "location.href = 'app:///localhost/index.html'",
+            "port 0": "location.href = 'app://localhost:0/'",
+            "port 000": "location.href = 'app://localhost:000/'",
+            "a trailing dot": "location.href = 'app://localhost./'",
+            "another case": "location.href = 'app://LOCALHOST/'",
         }
         for what, script in attempts.items():
             with self.subTest(what):
@@ -104,7 +110,8 @@ class PageStays(DesktopTestCase):
 
         self.assertEqual(s.execute_async(INVOKE, "plugin:event|emit", {"event": "test-reload", "payload": 7}),
                          {"value": None})
-        handed = subprocess.run([PROGRAM, "brindlemoor://chat/5"], env=self.home.env(), capture_output=True, timeout=10)
+        handed = subprocess.run([PROGRAM, "brindlemoor://chat/5"], env=self.home.env(), capture_output=True,
+                                timeout=PATIENCE)
         self.assertEqual(handed.returncode, 0, handed.stderr)
         wait_for(lambda: any(m["id"] == second_link for m in s.execute("return window.__received")),
                  what="the link on the reloaded page")

@@ -76,13 +76,13 @@ class PostMedia(ServiceCase):
         before = files_under(self.home.root, own)
 
         self.assertTrue(s.execute(CHOOSE, "Save image\u2026"))
-        dialog = wait_for(dialog_windows, timeout=20, what="the save dialog")[0]
+        dialog = wait_for(dialog_windows, what="the save dialog")[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", dialog], timeout=10, check=True)
         # The name field holds the offered name; the member types a whole path in its place.
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], timeout=10, check=True)
         subprocess.run(["xdotool", "type", "--delay", "20", target], timeout=30, check=True)
         subprocess.run(["xdotool", "key", "Return"], timeout=10, check=True)
-        wait_for(lambda: s.execute(TOAST, "Saved"), timeout=20, what="the saved toast")
+        wait_for(lambda: s.execute(TOAST, "Saved"), what="the saved toast")
 
         with open(target, "rb") as f:
             self.assertEqual(f.read(), picture)
@@ -92,7 +92,7 @@ class PostMedia(ServiceCase):
     def test_copy_image_puts_a_png_on_the_clipboard(self):
         s, picture = self.on_the_feed()
         self.assertTrue(s.execute(CHOOSE, "Copy image"))
-        wait_for(lambda: s.execute(TOAST, "Image copied"), timeout=20, what="the copied toast")
+        wait_for(lambda: s.execute(TOAST, "Image copied"), what="the copied toast")
 
         clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
         offered = [str(t) for t in (clipboard.wait_for_targets()[1] or [])]

@@ -6,7 +6,7 @@ import stat
 import unittest
 
 from dbus_tray import panel, wait_for_item
-from harness import PROGRAM, wait_for
+from harness import PATIENCE, PROGRAM, wait_for
 from local_service import ServiceCase, api, open_signed_in, token_for
 
 MEMBER = "member@brindlemoor.test"
@@ -38,9 +38,10 @@ setTimeout(() => button.click(), 100);
 return true;
 """
 
-PAGE_BLOCKED_S = 10
-# Keeps the page's script thread busy, so that it could not answer a quit request.
-BLOCK_PAGE = f"setTimeout(() => {{ const end = Date.now() + {PAGE_BLOCKED_S * 1000}; while (Date.now() < end) {{}} }}, 0);" \
+# Keeps the page's script thread busy, so that it could not answer a quit request, for
+# longer than the test waits for the program to end: a shell that asked the page fails.
+PAGE_BLOCKED_S = 2 * PATIENCE
+BLOCK_PAGE = f"setTimeout(() => {{ const end = Date.now() + {PAGE_BLOCKED_S * 1000:.0f}; while (Date.now() < end) {{}} }}, 0);" \
              "return true"
 
 
@@ -57,7 +58,7 @@ class QuitGuardOutbox(ServiceCase):
             f.write(f'#!/bin/sh\n"{PROGRAM}" "$@"\necho $? > "{self.status_file}"\n')
         os.chmod(self.wrapper, stat.S_IRWXU)
 
-    def exit_status(self, timeout):
+    def exit_status(self, timeout=PATIENCE):
         def read():
             try:
                 with open(self.status_file) as f:
@@ -83,7 +84,7 @@ class QuitGuardOutbox(ServiceCase):
         s.wait_script(OUTBOX_STATUS, what="the picture in the outbox")
 
         menu.click_text("Quit Brindlemoor")
-        text = s.wait_script(DIALOG_TEXT, timeout=20, what="the quit confirmation")
+        text = s.wait_script(DIALOG_TEXT, what="the quit confirmation")
         self.assertIn("Messages are still sending", text)
         self.assertIn("Quitting now will stop them, and they won't be sent. (Choosing Quit again also quits.)", text)
         self.assertFalse(os.path.exists(self.status_file), "the program quit without asking")
@@ -92,7 +93,7 @@ class QuitGuardOutbox(ServiceCase):
             with open(os.path.join(shots, "quit-guard.png"), "wb") as f:
                 f.write(s.screenshot_png())
         self.assertTrue(s.execute(QUIT_ANYWAY))
-        self.assertEqual(self.exit_status(timeout=20), 0)
+        self.assertEqual(self.exit_status(), 0)
 
     def messages(self):
         return api("GET", f"api/chat-groups/{QUIET_CORNER}/messages?limit=100&version=2", token=token_for(MEMBER))
@@ -117,7 +118,7 @@ class QuitGuardOutbox(ServiceCase):
         shell did not ask it, as it would with sends pending."""
         self.assertTrue(s.execute(BLOCK_PAGE))
         menu.click_text("Quit Brindlemoor")
-        self.assertEqual(self.exit_status(timeout=PAGE_BLOCKED_S / 2), 0)
+        self.assertEqual(self.exit_status(), 0)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ import threading
 import unittest
 
 from dbus_tray import pump_until, session_bus
-from harness import BOOTED, DesktopTestCase, INVOKE, wait_for
+from harness import BOOTED, PROGRAM_VERSION, DesktopTestCase, INVOKE, wait_for
 from notification_server import NotificationServer
 
 
@@ -221,7 +221,7 @@ class WindowAndZoom(PageCase):
         size = self.invoke(s, "plugin:window|inner_size")["value"]
         self.assertEqual(size["width"], width)
         self.assertEqual(self.invoke(s, "plugin:window|set_focus"), {"value": None})
-        self.assertEqual(self.invoke(s, "plugin:app|version"), {"value": "0.5.1"})
+        self.assertEqual(self.invoke(s, "plugin:app|version"), {"value": PROGRAM_VERSION})
         self.assertEqual(self.invoke(s, "plugin:app|identifier"), {"value": "app.brindlemoor.desktop"})
 
 

@@ -7,7 +7,7 @@ import time
 import unittest
 
 from dbus_tray import panel, pump_until, wait_for_item
-from harness import BOOTED, DesktopTestCase, INVOKE, LISTEN, PROGRAM, start_program, stop, wait_for
+from harness import BOOTED, PATIENCE, DesktopTestCase, INVOKE, LISTEN, PROGRAM, printed, start_program, stop, wait_for
 from notification_server import NotificationServer
 from test_single_instance import visible_windows
 
@@ -27,24 +27,25 @@ class Tray(WithTrayHost):
         return session.execute_async(INVOKE, command, args)
 
     def test_hidden_start_with_a_tray_stays_unmapped(self):
-        program = start_program(self.home, "--hidden", stderr=subprocess.DEVNULL)
+        program = start_program(self.home, "--hidden", env={"BRINDLEMOOR_TRACE_LOAD": "1"})
         self.addCleanup(stop, program)
         item = wait_for_item(self.watcher)
         self.assertEqual(item.tooltip_title(), "Brindlemoor")
-        time.sleep(1.0)
+        # The window is shown, if at all, as it is made, before its page loads.
+        wait_for(lambda: b"page-loaded " in printed(program), what="the page to load")
         self.assertEqual(visible_windows(), [])
         item.activate()
         wait_for(visible_windows, what="a left click to show the window")
 
     def test_the_menu_reads_as_built_and_quit_ends_with_0(self):
-        program = start_program(self.home, stderr=subprocess.DEVNULL)
+        program = start_program(self.home)
         self.addCleanup(stop, program)
         item = wait_for_item(self.watcher)
         menu = item.menu()
         self.assertEqual(menu.entries(), ["Open Brindlemoor", None, "Pause alerts for 1 hour",
                                           "Pause alerts for 8 hours", None, "Quit Brindlemoor"])
         menu.click_text("Quit Brindlemoor")
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=PATIENCE), 0)
 
     def test_the_page_drives_the_tray_and_hears_its_clicks(self):
         s = self.session()
@@ -94,7 +95,7 @@ class CloseToTray(WithTrayHost):
         wait_for(lambda: not visible_windows(), what="the window to hide")
 
     def test_first_close_hides_with_one_notice_the_second_without(self):
-        program = start_program(self.home, stderr=subprocess.DEVNULL)
+        program = start_program(self.home)
         self.addCleanup(stop, program)
         item = wait_for_item(self.watcher)
         self.close_window()
@@ -113,12 +114,12 @@ class CloseToTray(WithTrayHost):
 
 class WithoutTray(DesktopTestCase):
     def test_hidden_start_without_a_tray_shows_the_window_and_close_quits(self):
-        program = start_program(self.home, "--hidden")
+        program = start_program(self.home, "--hidden", stderr=subprocess.PIPE)
         self.addCleanup(stop, program)
         wait_for(visible_windows, what="the window")
         window = visible_windows()[0]
         subprocess.run([X11_CLOSE, window], check=True, timeout=10)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=PATIENCE), 0)
         self.assertIn(b"tray icon unavailable, close will quit instead: ", program.stderr.read())
 
     def test_a_second_start_delivers_its_link_to_the_page(self):
@@ -126,7 +127,7 @@ class WithoutTray(DesktopTestCase):
         s.wait_script(BOOTED, what="the page")
         self.assertIsInstance(s.execute_async(LISTEN, "deep-link://new-url"), int)
         second = subprocess.run([PROGRAM, "brindlemoor://chat/42?message=7"], env=self.home.env(),
-                                capture_output=True, timeout=10)
+                                capture_output=True, timeout=PATIENCE)
         self.assertEqual(second.returncode, 0)
         received = s.wait_script("return window.__received.length ? window.__received : null",
                                  what="the link on the page")
@@ -138,7 +139,7 @@ class WithoutTray(DesktopTestCase):
         os.makedirs(self.home.app_dir, exist_ok=True)
         with open(os.path.join(self.home.app_dir, "appearance"), "w") as f:
             f.write("dark")
-        program = start_program(self.home, stderr=subprocess.DEVNULL)
+        program = start_program(self.home)
         self.addCleanup(stop, program)
 
         # The page cannot paint while its web process is held: what shows is the window's own.

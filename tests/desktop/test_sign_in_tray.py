@@ -7,7 +7,7 @@ import subprocess
 import unittest
 
 from dbus_tray import panel, pump_until, wait_for_item
-from harness import ADDRESS, BOOTED, FILL_INPUT, PROGRAM, SIGNED_IN_FRAME, WebDriverError, wait_for
+from harness import ADDRESS, BOOTED, FILL_INPUT, PATIENCE, PROGRAM, SIGNED_IN_FRAME, WebDriverError, wait_for
 from local_service import ServiceCase, api
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -39,7 +39,7 @@ class SignInAndTray(ServiceCase):
                 return False  # between two documents
             return seen[-1] == address
         try:
-            wait_for(there, timeout=20, what=what or f"the page at {address}")
+            wait_for(there, what=what or f"the page at {address}")
         except AssertionError as error:
             raise AssertionError(f"{error}; the page was at {seen[-1:] or 'no address'}") from None
 
@@ -69,7 +69,7 @@ class SignInAndTray(ServiceCase):
         self.assertTrue(unread)
 
         item = wait_for_item(self.watcher)
-        pump_until(lambda: item.tooltip_title() == f"Brindlemoor \u2014 {total} unread", timeout=20,
+        pump_until(lambda: item.tooltip_title() == f"Brindlemoor \u2014 {total} unread",
                    what=f"the tooltip to show {total} unread")
         os.makedirs(SHOTS, exist_ok=True)
         with open(os.path.join(SHOTS, "program-frame.png"), "wb") as shot:
@@ -85,7 +85,7 @@ class SignInAndTray(ServiceCase):
 
         menu.click_text("Pause alerts for 1 hour")
         pump_until(lambda: item.tooltip_title() == f"Brindlemoor \u2014 {total} unread, alerts paused",
-                   timeout=20, what="the tooltip to say paused")
+                   what="the tooltip to say paused")
         paused_until = s.execute("return JSON.parse(localStorage.getItem('tv.alerts')).pausedUntil - Date.now()")
         self.assertGreater(paused_until, 3_500_000)
         self.assertLessEqual(paused_until, 3_600_000)
@@ -97,7 +97,7 @@ class SignInAndTray(ServiceCase):
         api("POST", "api/auth/send-magic-link", {"email": MEMBER})
         link = api("GET", f"_dev/mailbox?email={MEMBER}")["link"]
         self.assertTrue(link.startswith("brindlemoor://magic-link/consume?code="))
-        second = subprocess.run([PROGRAM, link], env=self.home.env(), capture_output=True, timeout=15)
+        second = subprocess.run([PROGRAM, link], env=self.home.env(), capture_output=True, timeout=PATIENCE)
         self.assertEqual(second.returncode, 0, second.stderr)
         self.wait_at(s, "/home", what="the running copy to sign in and go home")
         s.wait_script(SIGNED_IN_FRAME, what="the signed-in frame")

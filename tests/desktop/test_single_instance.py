@@ -2,10 +2,9 @@
 import os
 import signal
 import subprocess
-import time
 import unittest
 
-from harness import DesktopTestCase, PROGRAM, start_program, stop, wait_for
+from harness import PATIENCE, DesktopTestCase, PROGRAM, start_program, stop, wait_for
 
 
 def visible_windows():
@@ -16,7 +15,7 @@ def visible_windows():
 
 class SingleInstance(DesktopTestCase):
     def start_primary(self, *args):
-        primary = start_program(self.home, *args, stderr=subprocess.DEVNULL)
+        primary = start_program(self.home, *args)
         self.addCleanup(stop, primary)
         sock = os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock")
         wait_for(lambda: os.path.exists(sock), what="the running copy's socket")
@@ -31,16 +30,16 @@ class SingleInstance(DesktopTestCase):
         wait_for(lambda: not visible_windows(), what="the window to hide")
         # It hands over and ends by itself; a second copy that kept running would time out here.
         second = subprocess.run([PROGRAM, "brindlemoor://chat/42"], env=self.home.env(),
-                                capture_output=True, timeout=10)
+                                capture_output=True, timeout=PATIENCE)
         self.assertEqual(second.returncode, 0, second.stderr)
         wait_for(lambda: visible_windows(), what="the window shown again")
         self.assertIsNone(primary.poll())
 
     def test_eight_starts_at_once_make_one_running_copy(self):
-        starts = [start_program(self.home, stderr=subprocess.DEVNULL) for _ in range(8)]
+        starts = [start_program(self.home) for _ in range(8)]
         for p in starts:
             self.addCleanup(stop, p)
-        wait_for(lambda: sum(p.poll() is not None for p in starts) == 7, timeout=20,
+        wait_for(lambda: sum(p.poll() is not None for p in starts) == 7, timeout=4 * PATIENCE,
                  what="seven copies to hand over and end")
         self.assertEqual([p.returncode for p in starts if p.poll() is not None], [0] * 7)
         running = [p for p in starts if p.poll() is None]
@@ -52,7 +51,9 @@ class SingleInstance(DesktopTestCase):
         primary.wait(timeout=10)
         wait_for(lambda: not visible_windows(), what="the killed copy's window to go")
         successor = self.start_primary()
-        time.sleep(0.5)
+        # It is the running copy: a further start hands over to it and ends.
+        third = subprocess.run([PROGRAM], env=self.home.env(), capture_output=True, timeout=PATIENCE)
+        self.assertEqual(third.returncode, 0, third.stderr)
         self.assertIsNone(successor.poll(), "the new start became the running copy")
 
 

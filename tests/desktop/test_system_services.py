@@ -22,7 +22,7 @@ import struct
 import zlib
 
 from dbus_tray import panel, wait_for_item
-from harness import BOOTED, DesktopTestCase, INVOKE, PROGRAM, alive, cmdline, program_pid, wait_for
+from harness import BOOTED, PATIENCE, PROGRAM_VERSION, DesktopTestCase, INVOKE, PROGRAM, alive, cmdline, program_pid, wait_for
 
 MARKER = b"\nBRINDLEMOOR-TEST-BUILD 0.5.2\n"
 
@@ -66,16 +66,16 @@ def restarted(session, home, pid):
     wait_for(lambda: not windows_of(pid), what="the window to hide")
     session.execute("setTimeout(() => fetch('ipc://localhost/' + encodeURIComponent('plugin:process|restart'),"
                     " {method: 'POST', body: '{}'}), 100);")
-    wait_for(lambda: made(sock) not in (None, before), timeout=20,
+    wait_for(lambda: made(sock) not in (None, before),
              what="the restarted program's socket")
-    wait_for(lambda: windows_of(pid), timeout=20, what="the restarted program's window")
+    wait_for(lambda: windows_of(pid), what="the restarted program's window")
     assert alive(pid)
 
 
 def end(pid):
     if alive(pid):
         os.kill(pid, 15)
-        wait_for(lambda: not alive(pid), timeout=10, what="the program to end")
+        wait_for(lambda: not alive(pid), what="the program to end")
 
 
 class Sodium:
@@ -287,7 +287,7 @@ class Restart(SystemServicesCase):
         restarted(s, self.home, pid)
         self.assertEqual(cmdline(pid), [PROGRAM, "--automation"])
         # The restarted copy holds the lock: another start hands over and ends at once.
-        second = subprocess.run([PROGRAM], env=self.home.env(), capture_output=True, timeout=10)
+        second = subprocess.run([PROGRAM], env=self.home.env(), capture_output=True, timeout=PATIENCE)
         self.assertEqual(second.returncode, 0, second.stderr)
         self.assertTrue(alive(pid))
 
@@ -330,7 +330,7 @@ class SelfUpdate(SystemServicesCase):
         answer = self.invoke(s, "plugin:updater|check")
         self.assertIn("value", answer, answer)
         self.assertEqual(answer["value"]["version"], "0.5.2")
-        self.assertEqual(answer["value"]["currentVersion"], "0.5.1")
+        self.assertEqual(answer["value"]["currentVersion"], PROGRAM_VERSION)
         return answer["value"]["rid"]
 
     def test_a_signed_update_is_downloaded_with_progress_installed_and_restarted_into(self):

@@ -18,11 +18,11 @@ import tempfile
 import time
 import unittest
 
-from harness import BOOTED, PATIENCE, PROGRAM, WebDriverError, alive, cmdline, program_pid, start_program, stop, wait_for
+from harness import (BOOTED, PATIENCE, PROGRAM, PROGRAM_VERSION, REPO, VERSION_FILE, WebDriverError, alive, cmdline,
+                     program_pid, start_program, stop, wait_for)
 from local_service import SERVICE, ServiceCase, api, token_for
 from test_system_services import Sodium, end, windows_of
 
-REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 NEXT_BUILD_DIR = os.environ.get("BRINDLEMOOR_NEXT_BUILD_DIR", "")
 MEMBER = "member@brindlemoor.test"
 QUIET_GROUP = 5  # "Quiet corner": no messages of its own
@@ -60,23 +60,15 @@ def bump(version):
     return f"{major}.{minor}.{patch + 1}"
 
 
-# Where the program's version is written, and the pattern that finds it there.
-VERSION_PLACES = {
-    "CMakeLists.txt": r"(project\(brindlemoor VERSION )(\d+\.\d+\.\d+)",
-    "manifest/app_manifest.hpp": r'(std::string version = ")(\d+\.\d+\.\d+)',
-    "web/src/foundation/config.ts": r"(appVersion: ')(\d+\.\d+\.\d+)",
-}
+# The one place the program's version is written, and the pattern that finds it there.
+VERSION_PLACE = os.path.relpath(VERSION_FILE, REPO)
+VERSION_PATTERN = r'("version":\s*")(\d+\.\d+\.\d+)'
 SKIPPED = {".git", "node_modules", "dist", ".out", "__pycache__"}
-
-
-def current_version():
-    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
-        return re.search(VERSION_PLACES["CMakeLists.txt"], f.read()).group(2)
 
 
 def build_next_version(folder):
     """This source tree built with the next patch version; returns (program, version)."""
-    version = bump(current_version())
+    version = bump(PROGRAM_VERSION)
     source = os.path.join(folder, "source")
     wanted = set()
     for top, dirs, files in os.walk(REPO):
@@ -87,8 +79,8 @@ def build_next_version(folder):
             wanted.add(rel)
             with open(os.path.join(top, name), "rb") as f:
                 data = f.read()
-            if rel in VERSION_PLACES:
-                data, count = re.subn(VERSION_PLACES[rel].encode(), rb"\g<1>" + version.encode(), data)
+            if rel == VERSION_PLACE:
+                data, count = re.subn(VERSION_PATTERN.encode(), rb"\g<1>" + version.encode(), data)
                 assert count == 1, f"the version in {rel}"
             target = os.path.join(source, rel)
             try:
@@ -111,7 +103,9 @@ def build_next_version(folder):
         if not os.path.islink(link):
             os.symlink(os.path.join(REPO, shared), link)
     build = os.path.join(folder, "build")
-    subprocess.run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+    # A build for the tests: the updated program is driven with the run's own key as well.
+    subprocess.run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                    "-DBRINDLEMOOR_TEST_OVERRIDES=ON"],
                    check=True, capture_output=True, timeout=300)
     made = subprocess.run(["cmake", "--build", build, "--target", "brindlemoor", "-j", "4"],
                           capture_output=True, text=True, timeout=1200)
@@ -150,7 +144,7 @@ class SettingsCase(ServiceCase):
         self.wait_at(s, address)
         return token
 
-    def wait_at(self, s, address, timeout=20):
+    def wait_at(self, s, address, timeout=PATIENCE):
         def there():
             try:
                 return s.execute(ADDRESS) == address and s.execute(BOOTED)
@@ -213,7 +207,7 @@ class UpdateFromTheBanner(SettingsCase):
     def test_a_newer_signed_build_is_installed_and_restarted_into(self):
         self.offer(self.next_build)
         s, pid, _ = self.signed_in_copy()
-        wait_for(lambda: s.execute(VERSION) == f"{current_version()} · Linux", what="the About page's version")
+        wait_for(lambda: s.execute(VERSION) == f"{PROGRAM_VERSION} · Linux", what="the About page's version")
         self.wait_for_offer(s)
         sock = os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock")
 
@@ -237,7 +231,7 @@ class UpdateFromTheBanner(SettingsCase):
             return text if "Update failed" in text else None
         self.assertEqual(wait_for(restarted_or_failed, timeout=90, what="the restarted program's socket"),
                          "restarted")
-        wait_for(lambda: windows_of(pid), timeout=20, what="the restarted program's window")
+        wait_for(lambda: windows_of(pid), what="the restarted program's window")
         self.assertTrue(alive(pid))
         with open(f"/proc/{pid}/exe", "rb") as f:
             self.assertEqual(hashlib.sha256(f.read()).digest(), hashlib.sha256(self.next_build).digest())
@@ -273,7 +267,7 @@ class UpdateFromTheBanner(SettingsCase):
         with open(self.installed, "rb") as f:
             self.assertEqual(f.read(), self.old_build)
         self.send(s, "Sent after the failed update")
-        wait_for(lambda: self.arrived(token, "Sent after the failed update"), timeout=20,
+        wait_for(lambda: self.arrived(token, "Sent after the failed update"),
                  what="the message at the service")
 
     def test_with_a_message_pending_the_update_asks_first(self):
@@ -354,9 +348,9 @@ class DisplayAndStartup(SettingsCase):
         s.close()
 
         # Started on its own: from the first frame on, the window is dark.
-        process = start_program(self.home, stderr=subprocess.DEVNULL)
+        process = start_program(self.home)
         self.addCleanup(stop, process)
-        window = wait_for(lambda: (lambda w: w[0] if w else None)(windows_of(process.pid)), timeout=20,
+        window = wait_for(lambda: (lambda w: w[0] if w else None)(windows_of(process.pid)),
                           what="the window")
         # Four captures from the first frame on; a busy machine may take a while over each.
         frames = []

@@ -98,6 +98,7 @@ return {
 CONTROL = "\ue009"
 ENTER = "\ue007"
 SHIFT = "\ue008"
+BACKSPACE = "\ue003"
 
 
 class KeyboardSession(Session):
@@ -147,7 +148,7 @@ class Walkthrough(ServiceCase):
     def shot(self, s, name):
         """The whole virtual screen, settled, for a person to look at; not checked."""
         try:
-            wait_for(lambda: s.execute(SETTLED), timeout=20, what=f"{name} to settle")
+            wait_for(lambda: s.execute(SETTLED), what=f"{name} to settle")
         except AssertionError:
             pass  # a page that keeps a placeholder is still worth a picture
         os.makedirs(SHOTS, exist_ok=True)
@@ -259,6 +260,18 @@ class Walkthrough(ServiceCase):
         back = s.execute(FIND_STATE)
         self.assertEqual(back["selected"], "Emberline")
         self.assertEqual((back["where"], back["top"]), (seen[-2]["where"], seen[-2]["top"]), (back, seen))
+
+        # Keys typed after a search go on with the text in the field, not to the page.
+        s.keys(BACKSPACE)
+        edited = s.execute(FIND_STATE)
+        self.assertEqual((edited["field"], edited["focused"]), ("emberlin", True), edited)
+        s.keys("e", ENTER)
+        again = wait_for(lambda: (lambda st: st if st["selected"] and not st["focused"] else None)(s.execute(FIND_STATE)),
+                         what="a match of the retyped text")
+        self.assertEqual((again["selected"], again["field"], again["inBar"]), ("Emberline", "emberline", False), again)
+        s.keys("s")
+        edited = s.execute(FIND_STATE)
+        self.assertEqual((edited["field"], edited["focused"]), ("emberlines", True), edited)
 
         # A text that is nowhere on the page says so in the bar.
         s.execute("document.querySelector('.find-bar input').focus()")

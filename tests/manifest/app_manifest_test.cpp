@@ -56,7 +56,8 @@ TEST(AppManifest, WindowMainAsTheProgramNeedsIt) {
 TEST(AppManifest, IdentityBuildAndBundle) {
   const auto manifest = build_app_manifest(AssetTable{});
   EXPECT_EQ(manifest.config.product_name, "Brindlemoor");
-  EXPECT_EQ(manifest.config.version, "0.5.1");
+  // The version comes from the build's one version file; its text and its numbers agree.
+  EXPECT_EQ(manifest.config.version, VERSION);
   EXPECT_EQ(manifest.config.identifier, "app.brindlemoor.desktop");
   EXPECT_EQ(manifest.config.build.dev_url, "http://localhost:1420/");
   EXPECT_EQ(manifest.config.build.frontend_dist, "../dist");
@@ -64,7 +65,7 @@ TEST(AppManifest, IdentityBuildAndBundle) {
             (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                                       "icons/icon.ico"}));
   EXPECT_EQ(manifest.identity.name, "Brindlemoor");
-  EXPECT_EQ(manifest.identity.version, (SemVer{0, 5, 1, "", ""}));
+  EXPECT_EQ(manifest.identity.version, (SemVer{VERSION_MAJOR, VERSION_MINOR, VERSION_PATCH, "", ""}));
   EXPECT_EQ(manifest.identity.authors.size(), 1u);
   EXPECT_EQ(manifest.identity.description, "Brindlemoor desktop companion app");
   EXPECT_EQ(manifest.identity.package_name, "brindlemoor-desktop");

@@ -1,49 +1,24 @@
 #include "platform/desktop_entry.hpp"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "desktop_entry_reader.hpp"
 #include "platform/services/autostart.hpp"
-
 #include "platform/services/deep_link.hpp"
 #include "platform/services/single_instance.hpp"
 
 namespace platform {
 namespace {
 
-// What a reader of the entry makes of its Exec line: the string escapes undone, the
-// field codes expanded ("%%" is "%"), then the quoted arguments split.
-std::vector<std::string> read_exec(const std::string& entry) {
-  GKeyFile* file = g_key_file_new();
-  std::vector<std::string> argv;
-  if (g_key_file_load_from_data(file, entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr)) {
-    gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
-    std::string expanded;
-    for (const char* p = exec; p != nullptr && *p != '\0'; ++p) {
-      if (*p == '%' && p[1] == '%') {
-        expanded += '%';
-        ++p;
-      } else if (*p == '%' && p[1] != '\0') {
-        ++p;  // a field code with nothing to put in its place
-      } else {
-        expanded += *p;
-      }
-    }
-    g_free(exec);
-    gchar** parsed = nullptr;
-    if (g_shell_parse_argv(expanded.c_str(), nullptr, &parsed, nullptr)) {
-      for (gchar** a = parsed; *a != nullptr; ++a) argv.emplace_back(*a);
-      g_strfreev(parsed);
-    }
-  }
-  g_key_file_free(file);
-  return argv;
-}
+using entry_reader::read_exec;
+using entry_reader::read_list;
+using entry_reader::read_value;
 
 // desktop-file-validate's verdict on an entry: its output, empty when it has no complaint.
 std::string validate(const std::string& entry) {
@@ -77,6 +52,7 @@ TEST(DesktopEntry, ExecArgumentQuoting) {
       {R"(/opt/back\slash)", R"("/opt/back\\\\slash")"},
       {"/opt/100%/b %u", R"("/opt/100%%/b %%u")"},
       {"/opt/caf\xc3\xa9/b", "\"/opt/caf\xc3\xa9/b\""},
+      {"/opt/no\xc2\xa0" "break/b", "\"/opt/no\xc2\xa0" "break/b\""},  // U+00A0 is no control character
       {R"(/opt/all "`$\% of it/b)", R"("/opt/all \\"\\`\\$\\\\%% of it/b")"},
   };
   for (const Row& row : rows) {
@@ -93,8 +69,61 @@ TEST(DesktopEntry, ExecArgumentQuoting) {
     }
   }
   const std::vector<std::string> refused = {"/opt/line\nbreak", "/opt/return\rb", "/opt/tab\tb",
-                                            std::string("/opt/nul\0b", 10), "/opt/\xff/b"};
+                                            std::string("/opt/nul\0b", 10), "/opt/\xff/b",
+                                            "/opt/next\xc2\x85line/b", "/opt/\xc2\x9b" "31m/b", "/opt/\xc2\x80/b",
+                                            "/opt/\xc2\x9f/b", "/opt/del\x7f/b"};
   for (const auto& path : refused) EXPECT_FALSE(quote_exec_argument(path)) << path;
+}
+
+// The name shown for the start-at-login entry and the scheme of the handler's MIME type,
+// written so that a reader gets back exactly what was meant, or refused.
+TEST(DesktopEntry, NameAndMimeTypeAreEscaped) {
+  struct Row {
+    std::string text;
+    std::string written;  // as it stands after the key's "="
+  };
+  const std::vector<Row> names = {
+      {"Brindlemoor", "Brindlemoor"},
+      {" Brindlemoor", "\\sBrindlemoor"},
+      {"Brindle moor ", "Brindle moor "},
+      {"Brindle\\moor", "Brindle\\\\moor"},
+      {"Brindle\nmoor", "Brindle\\nmoor"},
+      {"Brindle\tmoor\r", "Brindle\\tmoor\\r"},
+      {"Brindle;moor", "Brindle;moor"},  // one text, not a list
+      {"Brindlemoor caf\xc3\xa9", "Brindlemoor caf\xc3\xa9"},
+  };
+  for (const Row& row : names) {
+    SCOPED_TRACE(testing::PrintToString(row.text));
+    auto entry = autostart_entry("/usr/bin/brindlemoor", row.text);
+    ASSERT_TRUE(entry);
+    EXPECT_NE(entry->find("\nName=" + row.written + "\n"), std::string::npos) << *entry;
+    EXPECT_EQ(read_value(*entry, "Name"), row.text);
+    EXPECT_EQ(validate(*entry), "");
+  }
+  const std::vector<Row> schemes = {
+      {"brindlemoor", "x-scheme-handler/brindlemoor;"},
+      {"odd;scheme", "x-scheme-handler/odd\\;scheme;"},
+      {"back\\slash", "x-scheme-handler/back\\\\slash;"},
+  };
+  for (const Row& row : schemes) {
+    SCOPED_TRACE(testing::PrintToString(row.text));
+    auto entry = scheme_handler_entry("/usr/bin/brindlemoor", row.text);
+    ASSERT_TRUE(entry);
+    EXPECT_NE(entry->find("\nMimeType=" + row.written + "\n"), std::string::npos) << *entry;
+    EXPECT_EQ(read_list(*entry, "MimeType"), std::vector<std::string>{"x-scheme-handler/" + row.text});
+  }
+  // Control characters of both blocks, and text that is not UTF-8, cannot be written.
+  const std::vector<std::string> refused = {
+      "Brindle\xc2\x85moor", "Brindle\xc2\x9b" "31mmoor", "Brindle\x1b[31mmoor", "Brindle\x7fmoor",
+      std::string("Brindle\0moor", 12), "Brindle\xffmoor", "Brindle\xc2",
+  };
+  for (const auto& text : refused) {
+    EXPECT_FALSE(autostart_entry("/usr/bin/brindlemoor", text)) << testing::PrintToString(text);
+    EXPECT_FALSE(scheme_handler_entry("/usr/bin/brindlemoor", text)) << testing::PrintToString(text);
+  }
+  // A MIME type is ASCII, and names one type.
+  EXPECT_FALSE(scheme_handler_entry("/usr/bin/brindlemoor", "caf\xc3\xa9"));
+  EXPECT_FALSE(entry_list({"x-scheme-handler/brindlemoor", ""}, EntryText::Ascii));
 }
 
 TEST(DesktopEntry, SchemeHandlerEntry) {

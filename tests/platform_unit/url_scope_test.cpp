@@ -40,6 +40,14 @@ TEST(UrlScope, WebRequestTable) {
       {"http://127.0.0.1.evil.example/", false},
       {"http://[::1]:8787/", false},
       {"ftp://localhost/", false},
+      // Hosts that libcurl reads otherwise than they are written are judged as written.
+      {"https:///api.example.app/", false},
+      {"http:///127.0.0.1:8787/", false},
+      {"http://127.1:8787/", false},
+      {"http://2130706433:8787/", false},
+      {"http://0x7f.0.0.1:8787/", false},
+      {"https://api.example.app/\xff", false},
+      {"https://api.example.app/caf\xc3\xa9", true},
       {"not a url", false},
       {"", false},
   };

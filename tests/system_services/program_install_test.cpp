@@ -82,14 +82,51 @@ namespace platform {
 namespace {
 
 TEST(Restart, ArgumentsOfTheNewStart) {
-  const std::vector<std::string> args = {"/opt/brindlemoor", "--automation", "--hidden", "brindlemoor://chat/1"};
-  EXPECT_EQ(restart_arguments(args, AfterUpdate::No),
-            (std::vector<std::string>{"/opt/brindlemoor", "--automation", "brindlemoor://chat/1"}));
-  EXPECT_EQ(restart_arguments(args, AfterUpdate::Yes),
-            (std::vector<std::string>{"/opt/brindlemoor", "brindlemoor://chat/1"}));
-  // The program path stays whatever it is; only whole arguments count.
-  EXPECT_EQ(restart_arguments({"--hidden", "--automation=1", "--Hidden"}, AfterUpdate::Yes),
-            (std::vector<std::string>{"--hidden", "--automation=1", "--Hidden"}));
+  const std::vector<std::string> schemes = {"brindlemoor"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    AfterUpdate after_update;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a start from the sign-in mail's link",
+       {"/opt/brindlemoor", "brindlemoor://auth/magic?token=abc"},
+       AfterUpdate::Yes,
+       {"/opt/brindlemoor"}},
+      {"the link is dropped even without an update",
+       {"/opt/brindlemoor", "brindlemoor://chat/1"},
+       AfterUpdate::No,
+       {"/opt/brindlemoor"}},
+      {"a hidden automated start with a link, after an update",
+       {"/opt/brindlemoor", "--automation", "--hidden", "brindlemoor://chat/1"},
+       AfterUpdate::Yes,
+       {"/opt/brindlemoor"}},
+      {"the driver's flag stays when no new build is in place",
+       {"/opt/brindlemoor", "--automation", "--hidden", "brindlemoor://chat/1"},
+       AfterUpdate::No,
+       {"/opt/brindlemoor", "--automation"}},
+      {"the scheme in any case",
+       {"/opt/brindlemoor", "BrindleMoor:chat/1"},
+       AfterUpdate::No,
+       {"/opt/brindlemoor"}},
+      {"an address of another scheme is not this program's link",
+       {"/opt/brindlemoor", "https://example.test/"},
+       AfterUpdate::No,
+       {"/opt/brindlemoor", "https://example.test/"}},
+      // The program path stays whatever it is; only whole arguments count.
+      {"the program path and near-misses",
+       {"--hidden", "--automation=1", "--Hidden", "brindlemoorx:1"},
+       AfterUpdate::Yes,
+       {"--hidden", "--automation=1", "--Hidden", "brindlemoorx:1"}},
+      {"a program path that looks like a link",
+       {"brindlemoor:x", "--hidden"},
+       AfterUpdate::No,
+       {"brindlemoor:x"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(restart_arguments(c.args, schemes, c.after_update), c.expected) << c.what;
+  }
 }
 
 }  // namespace

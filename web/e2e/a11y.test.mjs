@@ -3,18 +3,16 @@
 // fails unless it is listed below with the reason it does not apply.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { AXE, AXE_OPTIONS } from './axe.mjs';
+import { PALETTE_FINDINGS, unexplainedFindings } from './axe.mjs';
 import { WAIT_MS } from './browser.mjs';
 import { pageSuite } from './page-suite.mjs';
 import { FIXTURES } from './places.mjs';
 
 /** Findings that are understood, by rule and the element they are about. */
 const EXPLAINED = [
-  // The accent pairs are the design's fixed tokens: white on gold-500 is 3.1:1,
-  // gold-700 initials on gold-200 4.4:1, and the dark theme's ink-400 tab label
-  // on its track 4.3:1. Raising them is a change of the palette, not of a widget.
-  { id: 'color-contrast', target: 'ui-button-primary', why: 'white on gold-500' },
-  { id: 'color-contrast', target: 'ui-count-badge', why: 'white on gold-500' },
+  ...PALETTE_FINDINGS,
+  // More of the design's fixed tokens: gold-700 initials on gold-200 4.4:1, and the
+  // dark theme's ink-400 tab label on its track 4.3:1.
   { id: 'color-contrast', target: 'ui-avatar-initials', why: 'gold-700 on gold-200, hidden from assistive technology' },
   { id: 'color-contrast', target: 'ui-tab', why: 'unselected tab, ink-400 in the dark theme' },
   // An avatar that opens a profile card is named "View <name>'s profile"; its
@@ -72,21 +70,7 @@ describe('accessibility of the widget gallery', () => {
       await page.goto(`${suite.server.origin}/gallery.html`, { waitUntil: 'load' });
       await page.waitForFunction(() => document.documentElement.dataset.ready === '1', null, { timeout: WAIT_MS });
       await reach(page);
-      await page.evaluate(AXE);
-      const violations = await page.evaluate(async (options) => {
-        const result = await window.axe.run(document, options);
-        return result.violations.map((v) => ({
-          id: v.id,
-          impact: v.impact,
-          targets: v.nodes.map((node) => node.target.join(' ')),
-          summary: v.nodes[0]?.failureSummary ?? '',
-        }));
-      }, AXE_OPTIONS);
-      const unexplained = violations
-        .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-        .map((v) => ({ ...v, targets: v.targets.filter((t) => !EXPLAINED.some((e) => e.id === v.id && t.includes(e.target))) }))
-        .filter((v) => v.targets.length > 0);
-      assert.deepEqual(unexplained, []);
+      assert.deepEqual(await unexplainedFindings(page, EXPLAINED), []);
       await page.close();
     });
   }

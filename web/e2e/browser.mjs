@@ -4,14 +4,16 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
-export const WAIT_MS = 15_000;
+// Waits end as soon as their condition holds; the generous default leaves room for a small
+// machine running the browser and desktop tests side by side.
+export const WAIT_MS = 30_000;
 
 export async function launch(options = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'brindlemoor-e2e-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     headless: true,
-    timeout: 30_000,
+    timeout: 2 * WAIT_MS,
     args: [
       '--headless',
       '--no-sandbox',

@@ -89,6 +89,68 @@ describe('community pages against the local service', () => {
     await page.close();
   });
 
+  it('files dragged over the new post dialog show the overlay over all of it, and dropped on its footer they are added', async () => {
+    for (const theme of ['light', 'dark']) {
+      const page = await signedIn('/home', { theme });
+      await page.getByRole('button', { name: 'New post' }).click();
+      const dialog = page.getByRole('dialog', { name: 'New post' });
+      await dialog.getByRole('button', { name: /Add photos/ }).and(page.locator(':enabled')).waitFor();
+      const files = await page.evaluateHandle((png) => {
+        const transfer = new DataTransfer();
+        const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+        transfer.items.add(new File([bytes], 'dropped.png', { type: 'image/png' }));
+        return transfer;
+      }, PNG.toString('base64'));
+      const footer = dialog.locator('.post-composer-footer');
+      await footer.dispatchEvent('dragenter', { dataTransfer: files });
+      await footer.dispatchEvent('dragover', { dataTransfer: files });
+      const overlay = dialog.getByText('Drop photos to add');
+      await overlay.waitFor();
+      const [shown, around] = [await overlay.boundingBox(), await dialog.boundingBox()];
+      assert.ok(shown.y - around.y <= 8 && around.y + around.height - (shown.y + shown.height) <= 8, 'the overlay covers the title bar and the footer');
+      await page.screenshot({ path: `${SHOTS}/community-new-post-drop-${theme}.png` });
+      await footer.dispatchEvent('drop', { dataTransfer: files });
+      await overlay.waitFor({ state: 'detached' });
+      await dialog.locator('.post-photo-tile').waitFor();
+      // Discarded, and gone from this computer's store before the next page opens.
+      await dialog.getByRole('button', { name: 'Discard' }).click();
+      await page.getByRole('button', { name: 'New post' }).click();
+      await page.waitForFunction(() => document.querySelectorAll('.post-photo-tile').length === 0);
+      await page.reload({ waitUntil: 'load' });
+      await page.getByRole('button', { name: 'New post' }).click();
+      await dialog.getByRole('button', { name: /Add photos/ }).and(page.locator(':enabled')).waitFor();
+      assert.equal(await dialog.locator('.post-photo-tile').count(), 0);
+      await page.close();
+    }
+  });
+
+  it('the edit dialog of a post sent in the older shape shows its photos in order and starts on its topic', async () => {
+    const OWN_POST = 4;
+    const sent = (await app.service.call('GET', `api/posts/${OWN_POST}`, { token: app.token })).body.data;
+    assert.equal(sent.post_category_id, undefined, 'the service sends the topic only as a record');
+    const inOrder = [...sent.images].sort((a, b) => (a.order ?? 0) - (b.order ?? 0)).map((image) => image.image_path_url);
+    assert.notDeepEqual(sent.images.map((image) => image.image_path_url), inOrder, 'the service sends the photos unsorted');
+    const page = await signedIn(`/post/${OWN_POST}`);
+    await page.locator('.post-card').getByRole('button', { name: 'More' }).click();
+    await page.getByRole('menuitem', { name: 'Edit post' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Edit post' });
+    await dialog.locator('.post-photo-tile img').nth(inOrder.length - 1).waitFor();
+    assert.deepEqual(await dialog.locator('.post-photo-tile img').evaluateAll((images) => images.map((img) => img.src)), inOrder);
+    await dialog.getByLabel('Category').locator('option', { hasText: sent.category.name }).waitFor({ state: 'attached' });
+    assert.equal(await dialog.getByLabel('Category').locator('option:checked').textContent(), sent.category.name);
+    assert.equal(await dialog.getByRole('button', { name: 'Save', exact: true }).isDisabled(), true);
+    for (const theme of ['light', 'dark']) {
+      await page.evaluate((t) => localStorage.setItem('tv.theme', t), theme);
+      await page.reload({ waitUntil: 'load' });
+      await page.locator('.post-card').getByRole('button', { name: 'More' }).click();
+      await page.getByRole('menuitem', { name: 'Edit post' }).click();
+      await dialog.locator('.post-photo-tile img').nth(inOrder.length - 1).waitFor();
+      await page.waitForFunction(() => [...document.querySelectorAll('.post-photo-tile img')].every((img) => img.complete));
+      await page.screenshot({ path: `${SHOTS}/community-edit-post-${theme}.png` });
+    }
+    await page.close();
+  });
+
   it('12 lines stand whole and 13 clamp with "Read more"', async () => {
     const lines = (n) => Array.from({ length: n }, (_, i) => `line ${i + 1}`).join('\n');
     const twelve = await app.service.call('POST', 'api/posts', { token: app.token, body: { content: lines(12), post_category_id: null, images: [] } });
@@ -117,6 +179,46 @@ describe('community pages against the local service', () => {
     await strip.waitFor({ state: 'detached' });
     assert.equal(await page.getByRole('button', { name: 'Wins' }).count(), 1);
     await page.close();
+  });
+
+  it('at the window’s default width and at 1180 px the event cards and the post search fit, or end in an ellipsis', async () => {
+    for (const width of [1200, 1180, 1179]) {
+      const page = await signedIn('/home', { width });
+      await page.locator('.experience-card').nth(4).waitFor();
+      // Every text that its card clips, with whether its own box ends it in an ellipsis
+      // (a flex box cannot: its text is an anonymous item).
+      const cut = await page.evaluate(() => {
+        const found = [];
+        for (const card of document.querySelectorAll('.experience-card')) {
+          const walker = document.createTreeWalker(card, NodeFilter.SHOW_TEXT);
+          for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+            if (text.textContent.trim() === '') continue;
+            const range = document.createRange();
+            range.selectNodeContents(text);
+            let right = Infinity;
+            for (let box = text.parentElement; box && box !== card.parentElement; box = box.parentElement) {
+              if (getComputedStyle(box).overflowX !== 'visible') right = Math.min(right, box.getBoundingClientRect().right);
+            }
+            if (range.getBoundingClientRect().right <= right + 0.5) continue;
+            const style = getComputedStyle(text.parentElement);
+            const ellipsis = style.textOverflow === 'ellipsis' && !style.display.includes('flex');
+            found.push({ text: text.textContent, ellipsis, time: text.parentElement.classList.contains('experience-time') });
+          }
+        }
+        return found;
+      });
+      assert.deepEqual(cut.filter((text) => text.time || !text.ellipsis), [], `${width} px: cut without an ellipsis`);
+      assert.ok(cut.length > 0 || width !== 1200, 'the test sees the long dates');
+      const placeholder = await page.getByRole('textbox', { name: 'Search posts' }).evaluate((input) => {
+        const style = getComputedStyle(input);
+        const context = document.createElement('canvas').getContext('2d');
+        context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+        const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        return { needs: context.measureText(input.placeholder).width, room };
+      });
+      assert.ok(placeholder.needs <= placeholder.room, `${width} px: the placeholder fits (${JSON.stringify(placeholder)})`);
+      await page.close();
+    }
   });
 
   it('coming back from a post restores the tab, search, topic and scroll', async () => {
@@ -176,6 +278,45 @@ describe('community pages against the local service', () => {
     await page.reload({ waitUntil: 'load' });
     await page.getByRole('heading', { name, level: 2 }).waitFor();
     assert.ok(await page.evaluate(() => (localStorage.getItem('tv.partners.recent') ?? '').length > 2));
+    await page.close();
+  });
+
+  it('below 1024 px "Back to directory" returns to the list where the member left it', async () => {
+    const page = await signedIn('/partners', { width: 900 });
+    const list = page.locator('.partners-list');
+    await page.locator('.partner-row').nth(30).waitFor();
+    await list.evaluate((element) => (element.scrollTop = 900));
+    const row = page.locator('.partner-row').nth(20);
+    const name = await row.locator('.partner-row-name').textContent();
+    await row.click();
+    await page.getByRole('heading', { name, level: 2 }).waitFor();
+    assert.equal(await list.isVisible(), false, 'the detail takes the list’s place');
+    await page.getByRole('button', { name: 'Back to directory' }).click();
+    await page.locator('.partner-detail').waitFor({ state: 'detached' });
+    assert.equal(await list.evaluate((element) => element.scrollTop), 900);
+    await page.close();
+  });
+
+  it('in the dark theme a partner without a picture shows its initials on the avatar colours, a logo on white', async () => {
+    const page = await signedIn('/partners', { theme: 'dark' });
+    const row = page.locator('.partner-row', { hasText: 'Dunmore Desks' });
+    await row.waitFor();
+    const background = (locator) => locator.evaluate((element) => getComputedStyle(element).backgroundColor);
+    const initials = await background(row.locator('.ui-avatar-initials'));
+    assert.notEqual(initials, 'rgb(255, 255, 255)');
+    assert.equal(initials, await page.evaluate(() => {
+      const probe = document.createElement('span');
+      probe.className = 'ui-avatar ui-avatar-initials';
+      document.body.append(probe);
+      const colour = getComputedStyle(probe).backgroundColor;
+      probe.remove();
+      return colour;
+    }));
+    assert.equal(await background(page.locator('.partner-row', { hasText: 'Acorn Legal' }).locator('img.ui-avatar')), 'rgb(255, 255, 255)');
+    await row.click();
+    await page.locator('.partner-detail .ui-avatar-initials').waitFor();
+    assert.equal(await background(page.locator('.partner-detail .ui-avatar-initials')), initials);
+    await page.screenshot({ path: `${SHOTS}/community-partner-initials-dark.png` });
     await page.close();
   });
 

@@ -45,6 +45,9 @@ it('"Jump to latest": a failure leaves the view as it was; then the reset lands 
 });
 
 it('Ctrl+F opens the in-chat search, not the page find; Enter walks to older matches and wraps', async () => {
+  // Something unread, so the divider shows: the jump to latest before this rests at the
+  // newest message, and on a slow run long enough to read the whole group.
+  await t.post(t.otherToken, BIG, { type: 'text', content: 'Anyone up for a search?' });
   const page = await t.open(`group=${BIG}`);
   await page.waitForSelector('#unread-divider');
   const word = `pineapple${Date.now()}`;

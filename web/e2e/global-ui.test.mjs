@@ -30,9 +30,26 @@ describe('the window keys and banners against the local service', () => {
     await page.getByRole('navigation', { name: 'Settings sections' }).waitFor();
     await page.keyboard.press('Control+f');
     const field = page.getByRole('textbox', { name: 'Find in page' });
-    await field.fill('Help');
+    const selected = () => page.evaluate(() => String(window.getSelection()));
+    const fieldState = () => page.evaluate(() => {
+      const own = document.querySelector('.find-bar input');
+      return { value: own.value, focused: document.activeElement === own };
+    });
+    await field.fill('Hel');
     await field.press('Enter');
-    assert.match(await page.evaluate(() => String(window.getSelection())), /^help$/i);
+    assert.match(await selected(), /^hel$/i);
+    // What the member types after a search goes on with the text in the field.
+    await page.keyboard.type('px');
+    assert.deepEqual(await fieldState(), { value: 'Helpx', focused: true });
+    await page.keyboard.press('Backspace');
+    assert.deepEqual(await fieldState(), { value: 'Help', focused: true });
+    await page.keyboard.press('Enter');
+    assert.match(await selected(), /^help$/i);
+    await page.keyboard.press('Backspace');
+    assert.deepEqual(await fieldState(), { value: 'Hel', focused: true });
+    await page.keyboard.type('p');
+    await page.keyboard.press('Enter');
+    assert.match(await selected(), /^help$/i);
     // The next match from the page, where the first one left the focus.
     const first = await page.evaluate(() => window.getSelection().getRangeAt(0).getBoundingClientRect().top);
     await page.keyboard.press('Enter');
@@ -81,7 +98,7 @@ describe('the window keys and banners against the local service', () => {
     await page.getByRole('navigation', { name: 'Settings sections' }).waitFor();
     await page.evaluate(() => window.__setOnline(false));
     const banner = page.getByRole('status').filter({ hasText: "You're offline" });
-    await banner.waitFor({ timeout: 20_000 });
+    await banner.waitFor();
     assert.match(await banner.textContent(), /Check your internet connection\./);
     await page.screenshot({ path: `${SHOTS}/offline-banner-light.png` });
     await page.evaluate(() => window.__setOnline(true));

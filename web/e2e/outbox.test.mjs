@@ -12,7 +12,7 @@ import { MEMBER_EMAIL } from './service.mjs';
 import { openSignedIn, startOnService, storeSession } from './signed-in.mjs';
 
 const QUIET_GROUP = 5;
-const NOT_SENT = 'Not sent — Brindlemoor closed before it went. Retry to send it.';
+const NOT_SENT = 'Not sent — Brindlemoor closed or you were signed out before it went. Retry to send it.';
 const STORE_KEY = `outbox:${MEMBER_EMAIL}`;
 
 /** A noisy JPEG drawn in the page, large enough to take a while at a slowed upload speed. */

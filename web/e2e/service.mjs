@@ -5,9 +5,9 @@ import { fileURLToPath } from 'node:url';
 
 const SERVICE_DIR = fileURLToPath(new URL('../../test-service', import.meta.url));
 const READY = /ready at (http:\/\/127\.0\.0\.1:\d+\/) \(realtime (ws:\/\/127\.0\.0\.1:\d+)/;
-const START_TIMEOUT_MS = 30_000;
+const START_TIMEOUT_MS = 60_000;
 const STOP_TIMEOUT_MS = 5_000;
-const CALL_TIMEOUT_MS = 10_000;
+const CALL_TIMEOUT_MS = 30_000;
 
 export const MEMBER_EMAIL = 'member@brindlemoor.test';
 

@@ -177,10 +177,13 @@ export function postRecord(ctx: ServiceContext, post: PostRow, viewerId: number)
     id: post.id,
     content: post.content,
     is_hidden: ctx.store.isHidden(viewerId, post.id),
-    images: [...post.images]
-      .sort((a, b) => a.order - b.order)
-      .map((image) => ({ id: image.id, post_id: post.id, order: image.order, image_path_url: mediaUrl(ctx, image.path) })),
-    post_category_id: post.post_category_id,
+    images: (post.older_shape ? [...post.images] : [...post.images].sort((a, b) => a.order - b.order)).map((image) => ({
+      id: image.id,
+      post_id: post.id,
+      ...(post.older_shape && image.order === 0 ? {} : { order: image.order }),
+      image_path_url: mediaUrl(ctx, image.path),
+    })),
+    ...(post.older_shape ? {} : { post_category_id: post.post_category_id }),
     category: categoryRecord(ctx, post.post_category_id),
     user_id: post.user_id,
     user: userSummary(ctx, post.user_id),

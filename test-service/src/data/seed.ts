@@ -314,12 +314,13 @@ function seedDefault(ctx: ServiceContext): void {
   });
   store.reserveId('category', 6);
 
-  // Posts: newest first from post 1 down; some with photos, one hidden, one by the blocked member.
+  // Posts: newest first from post 1 down; some with photos, one hidden, one by the blocked member,
+  // and the member's own post 4 in the older shape, its three photos stored last first.
   const posts: PostRow[] = [];
   for (let i = 0; i < 40; i++) {
     const id = i + 1;
     const author = i === 5 ? DEFAULT_SEED.blockedUserId : i === 3 ? member.id : pick(everyone.filter((u) => u !== DEFAULT_SEED.blockedUserId));
-    const photos = i % 4 === 2 ? 1 + (i % 3) : i === 0 ? 4 : 0;
+    const photos = i % 4 === 2 ? 1 + (i % 3) : i === 0 ? 4 : i === 3 ? 3 : 0;
     const post: PostRow = {
       id,
       user_id: author,
@@ -335,6 +336,7 @@ function seedDefault(ctx: ServiceContext): void {
       created_at: iso(i * 7 * 60 * MINUTE + 30 * MINUTE),
       updated_at: iso(i * 7 * 60 * MINUTE + 30 * MINUTE),
       edited_at: i === 9 ? iso(i * 7 * 60 * MINUTE) : null,
+      ...(i === 3 ? { older_shape: true } : {}),
     };
     store.posts.set(id, post);
     posts.push(post);

@@ -117,6 +117,9 @@ export interface PostRow {
   created_at: string;
   updated_at: string;
   edited_at: string | null;
+  // Sent as some older posts still come from the real service: the pictures in the
+  // order they were stored (order 0 left out), the topic only as its record.
+  older_shape?: boolean;
 }
 
 export interface CommentRow {

@@ -1,7 +1,9 @@
 import { QueryClientProvider } from '@tanstack/react-query';
 import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
 import { act, fireEvent, render, screen } from '@testing-library/react';
+import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { kvStore } from '../foundation/kv-store';
 import { queryClient } from '../foundation/query-client';
 import { sessionStore } from '../foundation/session';
 import { installDialogMethods } from '../foundation/testing/dialog';
@@ -11,6 +13,10 @@ import { rememberSessionEmail, signOutCleanup } from './sign-out-cleanup';
 installDialogMethods();
 
 const LINK = '/magic-link/consume?code=abc&email=bea%40example.com';
+const ANN_OUTBOX = 'outbox:ann@example.com';
+
+// One database for the file: the store opens it once per page.
+const database = new IDBFactory();
 
 let router: ReturnType<typeof createAppRouter>;
 
@@ -24,6 +30,9 @@ describe('a sign-in link while someone is signed in', () => {
   beforeEach(async () => {
     // The pages' own calls stay unanswered: a service that happens to listen must not sign the member out.
     vi.stubGlobal('fetch', vi.fn(() => new Promise(() => {})));
+    vi.stubGlobal('indexedDB', database);
+    // Ann's unsent text from before, which her sign-in brings back.
+    await kvStore.set(ANN_OUTBOX, [{ id: 't1', groupId: 5, kind: 'text', content: 'unsent', status: 'sending' }]);
     sessionStore.signIn('token', 'ann@example.com');
     rememberSessionEmail();
     stop = sessionStore.subscribe(signOutCleanup);
@@ -53,6 +62,8 @@ describe('a sign-in link while someone is signed in', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Sign out and continue' }));
     expect(sessionStore.get()).toEqual({ token: null, email: null });
     expect(queryClient.getQueryData(['me'])).toBeUndefined();
+    // Asked for by the member: her unsent messages leave with her, not waiting for her next sign-in.
+    expect(await kvStore.read(ANN_OUTBOX)).toEqual({ ok: true, value: undefined });
     await vi.waitFor(() => expect(router.state.location.href).toBe(LINK));
     await vi.waitFor(() => expect(router.state.status).toBe('idle'), { timeout: 3000 });
     expect(screen.queryByRole('dialog')).toBeNull();

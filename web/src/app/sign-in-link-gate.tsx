@@ -6,6 +6,7 @@ import { useRouter } from '@tanstack/react-router';
 import { useRef, useState, type ReactNode } from 'react';
 import { sessionStore } from '../foundation/session';
 import { ConfirmDialog } from '../foundation/ui/ConfirmDialog';
+import { signOut } from './frame/sign-out';
 
 export interface SignInLinkGateProps {
   /** The link carries a code, so following it would sign in. */
@@ -32,8 +33,8 @@ export function SignInLinkGate({ hasCode, children }: SignInLinkGateProps) {
     if (decided.current) return;
     decided.current = true;
     const href = router.state.location.href;
-    // Signing out runs every clean-up and heads for the sign-in page; the link is followed after it.
-    sessionStore.clear();
+    // Signing out runs every clean-up (the unsent messages too) and heads for the sign-in page; the link is followed after it.
+    signOut();
     setHeldFor(null);
     void router.navigate({ href, replace: true });
   };

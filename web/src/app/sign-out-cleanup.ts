@@ -7,10 +7,10 @@ import { kvStore } from '../foundation/kv-store';
 import { clearLastSync } from '../foundation/last-sync';
 import { queryClient } from '../foundation/query-client';
 import { sessionStore } from '../foundation/session';
+import { RECENT_PARTNERS_KEY } from '../community/partners/recents';
 import { appRouter } from './routes';
 
 export const POST_PHOTOS_PREFIX = 'post-photos:';
-export const RECENT_PARTNERS_KEY = 'tv.partners.recent';
 
 // The address of the account that is signed in, or null.
 let rememberedEmail: string | null = sessionStore.get().email;

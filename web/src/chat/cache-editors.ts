@@ -47,7 +47,8 @@ export async function resetToLatest(groupId: number): Promise<void> {
   queryClient.setQueryData<MessagesData>(messagesKey(groupId), { pages: [page], pageParams: [{}] });
 }
 
-function byTimeThenId(a: Message, b: Message): number {
+/** The conversation's display order: server time as text, then id. */
+export function byTimeThenId(a: Message, b: Message): number {
   const left = a.created_at ?? '';
   const right = b.created_at ?? '';
   if (left !== right) return left < right ? -1 : 1;

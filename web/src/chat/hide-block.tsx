@@ -2,8 +2,8 @@
 // with Undo, and a refresh of every cache that may show what was hidden.
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { feedRootKey } from '../community/post-keys';
 import { errorMessage } from '../foundation/api-error';
+import { feedRootKey } from '../foundation/community-keys';
 import { blockUser, blocksKey, hidePost, unblockUser, unhidePost } from '../foundation/moderation-api';
 import { toast } from '../foundation/toast';
 import { setBlocked } from './blocks';

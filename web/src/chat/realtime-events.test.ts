@@ -33,8 +33,12 @@ function context(openGroupId: number | null = null, groups: readonly ChatGroup[]
   return { myId: () => ME, openGroupId: () => openGroupId, groups: () => groups };
 }
 
+/** Server time of a message id: later ids are later, a second apart. */
+const timeOf = (id: number) => new Date(Date.UTC(2026, 2, 1, 10) + id * 1000).toISOString();
+
 function incoming(groupId: number, fields: Record<string, unknown> = {}) {
-  return { message: message(++nextId, { chat_group_id: groupId, user: { id: 2, name: 'Bea Member' }, ...fields }) };
+  const id = ++nextId;
+  return { message: message(id, { chat_group_id: groupId, user: { id: 2, name: 'Bea Member' }, created_at: timeOf(id), ...fields }) };
 }
 
 function unread(groupId: number): number | undefined {
@@ -125,6 +129,39 @@ describe('.message-created', () => {
     expect(unread(5)).toBe(2);
     expect(notify).not.toHaveBeenCalled();
     expect(typingEntries(5)).toHaveLength(0);
+  });
+
+  it('replayed after a list fetched later: the older message and the latest itself change nothing', () => {
+    const [m1, m2] = [incoming(5), incoming(5)];
+    putGroups([group(5, { name: 'Quiet corner', unread_count: 2, latest_message: m2.message })]);
+    putMessages(5, []);
+    realtimeGate.close();
+    const listener = gatedHandler((payload) => onMessageCreated(context(), payload, 5));
+    listener(m1);
+    listener(m2);
+    realtimeGate.open();
+    expect(cachedGroups().find((g) => g.id === 5)).toMatchObject({ unread_count: 2, latest_message: { id: m2.message.id } });
+    expect(notify).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    { event: 'a second older', at: -1, id: +1, counts: false },
+    { event: 'at the same time with a lower id', at: 0, id: -1, counts: false },
+    { event: 'at the same time with a higher id', at: 0, id: +1, counts: true },
+    { event: 'a second newer with a lower id', at: +1, id: -1, counts: true },
+  ])('a message $event than the latest one: counted $counts', ({ at, id, counts }) => {
+    // Ids of their own, on both sides of the latest one.
+    nextId += 10;
+    const base = nextId - 5;
+    const latest = message(base, { chat_group_id: 5, created_at: timeOf(base) });
+    putGroups([group(5, { name: 'Quiet corner', unread_count: 2, latest_message: latest })]);
+    const event = message(base + id, { chat_group_id: 5, created_at: timeOf(base + at) });
+    onMessageCreated(context(), { message: event }, 5);
+    expect(cachedGroups().find((g) => g.id === 5)).toMatchObject({
+      unread_count: counts ? 3 : 2,
+      latest_message: { id: counts ? base + id : base },
+    });
+    expect(notify).toHaveBeenCalledTimes(counts ? 1 : 0);
   });
 
   it('waits in the closed gate and is dropped on replay when the sender turned out blocked', () => {

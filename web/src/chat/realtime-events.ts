@@ -7,6 +7,7 @@ import { alertPrefsStore, shouldAlert } from './alert-prefs';
 import { isBlocked } from './blocks';
 import {
   appendAtLiveEdge,
+  byTimeThenId,
   deleteMessageLocally,
   mergeServerMessage,
   updateGroupInLists,
@@ -123,7 +124,9 @@ export function onMessageCreated(ctx: SyncContext, payload: unknown, channelGrou
 
   let isNew = true;
   updateGroupInLists(groupId, (group) => {
-    if (group.latest_message?.id === message.id) {
+    // An event replayed after the gate opens may be older than the latest message
+    // of a list fetched meanwhile: that list already counted it.
+    if (group.latest_message && byTimeThenId(message, group.latest_message) <= 0) {
       isNew = false;
       return group;
     }

@@ -2,7 +2,8 @@ import { fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { Post } from '../foundation/schemas';
 import { installDialogMethods } from '../foundation/testing/dialog';
-import { PostCard, sortedImages } from './PostCard';
+import { PostCard } from './PostCard';
+import { sortedImages } from './post-images';
 import { renderInApp } from './testing/render';
 
 installDialogMethods();

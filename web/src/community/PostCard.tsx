@@ -13,7 +13,7 @@ import { useMe } from '../foundation/me';
 import { copyImage, copyText, saveMedia } from '../foundation/media';
 import { openExternal } from '../foundation/platform';
 import { profileCardTrigger } from '../foundation/profile-card';
-import type { Post, PostImage } from '../foundation/schemas';
+import type { Post } from '../foundation/schemas';
 import { toast } from '../foundation/toast';
 import { Avatar } from '../foundation/ui/Avatar';
 import { ConfirmDialog } from '../foundation/ui/ConfirmDialog';
@@ -27,6 +27,7 @@ import { useContextMenu } from '../foundation/ui/use-context-menu';
 import { EditPostDialog } from './composer/EditPostDialog';
 import { useLikeToggle } from './like-toggle';
 import { usePostRemover } from './post-caches';
+import { sortedImages } from './post-images';
 import { postKey } from './post-keys';
 import { deletePost } from './posts-api';
 import { useSaveToggle } from './save-toggle';
@@ -38,11 +39,6 @@ export interface PostCardProps {
   post: Post;
   detail?: boolean;
   className?: string;
-}
-
-/** Pictures in their order; a missing order counts as 0, equal orders keep theirs. */
-export function sortedImages(images: readonly PostImage[]): PostImage[] {
-  return [...images].sort((a, b) => (a.order ?? 0) - (b.order ?? 0));
 }
 
 /** The web address of a post: opened as a link, the route table turns it into the post page. */

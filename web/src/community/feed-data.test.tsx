@@ -82,6 +82,39 @@ describe('likes', () => {
     expect(feedPost(1).likes_count).toBe(0);
   });
 
+  // Clicks on a post that starts not liked with 4 likes, each request settled in the
+  // order given: it ends on what the service last confirmed, or where it started.
+  const LIKED = post(1, { likes_count: 5, liked_by_user: true });
+  const UNLIKED = post(1, { likes_count: 4, liked_by_user: false });
+  it.each([
+    { name: 'a like that fails', clicks: 1, settled: [[0, null]], ends: [false, 4] },
+    { name: 'like and unlike, both failing in order', clicks: 2, settled: [[0, null], [1, null]], ends: [false, 4] },
+    { name: 'like and unlike, both failing, the unlike first', clicks: 2, settled: [[1, null], [0, null]], ends: [false, 4] },
+    { name: 'a like that went through and an unlike that failed', clicks: 2, settled: [[0, LIKED], [1, null]], ends: [true, 5] },
+    { name: 'an unlike that failed before the like went through', clicks: 2, settled: [[1, null], [0, LIKED]], ends: [true, 5] },
+    { name: 'three clicks, only the unlike going through, last', clicks: 3, settled: [[0, null], [2, null], [1, UNLIKED]], ends: [false, 4] },
+  ] as const)('$name', async ({ clicks, settled, ends }) => {
+    client.setQueryData(feedQueryKey(), pages([post(1, { likes_count: 4, is_saved: true })]));
+    const requests: ReturnType<typeof deferred<Post>>[] = [];
+    const request = () => {
+      const next = deferred<Post>();
+      requests.push(next);
+      return next.promise;
+    };
+    vi.spyOn(postsApi, 'likePost').mockImplementation(request);
+    vi.spyOn(postsApi, 'unlikePost').mockImplementation(request);
+    const { result } = renderHook(() => useLikeToggle(), { wrapper });
+    for (let click = 0; click < clicks; click++) {
+      const liked = feedPost(1).liked_by_user;
+      act(() => result.current.mutate({ id: 1, liked }));
+      await waitFor(() => expect(feedPost(1).liked_by_user).toBe(!liked));
+    }
+    for (const [index, answer] of settled) {
+      await act(async () => (answer ? requests[index]!.resolve(answer) : requests[index]!.reject(new ApiError('down', 500))));
+    }
+    expect(feedPost(1)).toMatchObject({ liked_by_user: ends[0], likes_count: ends[1], is_saved: true });
+  });
+
   it('a double click whose first request fails ends as the service holds', async () => {
     client.setQueryData(feedQueryKey(), pages([post(1, { likes_count: 4, is_saved: true })]));
     const like = deferred<Post>();

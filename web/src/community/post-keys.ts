@@ -1,7 +1,7 @@
 // The cache keys of the community's records, one factory each.
 import type { FeedFilters } from './posts-api';
 
-export const feedRootKey = ['feed'] as const;
+export { feedRootKey } from '../foundation/community-keys';
 
 export function feedQueryKey(filters: FeedFilters = {}) {
   return ['feed', (filters.search ?? '').trim(), filters.categoryId ?? 0] as const;

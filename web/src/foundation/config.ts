@@ -1,6 +1,8 @@
 // Build-time constants of the web UI. The deployment values (service root,
-// realtime server) come from the deployment file shared with the native build.
+// realtime server) come from the deployment file shared with the native build, and so
+// does the program's version.
 import deployment from '@deployment';
+import { version as programVersion } from '../../../config/version.json';
 
 interface Deployment {
   service_root: string;
@@ -35,7 +37,7 @@ export const appConfig: Readonly<AppConfig> = Object.freeze({
   reverbHost: values.realtime.host,
   reverbPort: values.realtime.port,
   reverbScheme: secureRealtime ? 'https' : 'http',
-  appVersion: '0.5.1',
+  appVersion: programVersion,
   termsUrl: new URL('terms-and-conditions', apiBase).href,
   privacyUrl: new URL('privacy-policy', apiBase).href,
 });

@@ -1,5 +1,6 @@
 import { IDBFactory } from 'fake-indexeddb';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { KV_OPERATION_MS } from './kv-store';
 
 type Store = typeof import('./kv-store')['kvStore'];
 
@@ -110,5 +111,94 @@ describe('kvStore', () => {
     const removed = kv.del('outbox:ann@example.com');
     expect(await Promise.all([written, removed])).toEqual([true, true]);
     expect(await kv.get('outbox:ann@example.com')).toBeUndefined();
+  });
+});
+
+/** Another page's transaction that never ends, as one frozen in the back/forward cache: it keeps asking. */
+async function frozenTransaction(factory: IDBFactory, mode: IDBTransactionMode): Promise<() => void> {
+  const db = await new Promise<IDBDatabase>((resolve) => {
+    const open = factory.open('brindlemoor', 1);
+    open.onupgradeneeded = () => open.result.createObjectStore('kv');
+    open.onsuccess = () => resolve(open.result);
+  });
+  const store = db.transaction('kv', mode).objectStore('kv');
+  let held = true;
+  const ask = () => {
+    if (held) store.get('nothing').onsuccess = ask;
+  };
+  ask();
+  return () => {
+    held = false;
+  };
+}
+
+describe('kvStore never hangs', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it.each([
+    {
+      stall: 'a transaction of another page that never ends',
+      async setUp() {
+        const factory = new IDBFactory();
+        const store = await freshStore(factory);
+        // Opened already, so the write's own transaction is made and waits.
+        await store.get('k');
+        return { store, release: await frozenTransaction(factory, 'readonly') };
+      },
+    },
+    {
+      stall: 'an opening that never answers',
+      async setUp() {
+        const factory = new IDBFactory();
+        let opens = 0;
+        const hanging = {
+          open: (name: string, version?: number) => (opens++ === 0 ? ({} as IDBOpenDBRequest) : factory.open(name, version)),
+        };
+        return { store: await freshStore(hanging as unknown as IDBFactory), release: () => {} };
+      },
+    },
+  ])('$stall: the operation fails in its time and the next one goes ahead', async ({ setUp }) => {
+    const { store, release } = await setUp();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const stuck = store.set('k', 'stuck');
+    const next = store.read('k');
+    let settled = false;
+    void next.then(() => (settled = true));
+    await vi.advanceTimersByTimeAsync(KV_OPERATION_MS - 1);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(await stuck).toBe(false);
+    // Not behind the stuck one: a fresh attempt, which finds nothing.
+    expect(await next).toEqual({ ok: true, value: undefined });
+    release();
+    vi.useRealTimers();
+    // The write given up on never lands later.
+    expect(await store.get('k')).toBeUndefined();
+    expect(await store.set('k', 'after')).toBe(true);
+    expect(await store.get('k')).toBe('after');
+  });
+
+  it.each([
+    // Kept for going back: its transactions would stay frozen and hold every later one.
+    { persisted: true, written: false },
+    // Unloaded for good: its last write may still commit.
+    { persisted: false, written: true },
+  ])('on leaving the page (kept: $persisted) the connection goes, and the next operation opens afresh', async ({ persisted, written }) => {
+    const factory = new IDBFactory();
+    const store = await freshStore(factory);
+    await store.get('k');
+    const release = await frozenTransaction(factory, 'readonly');
+    // No deadline passes here: only leaving the page can end the waiting write.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const pending = store.set('k', 'in flight');
+    await vi.advanceTimersByTimeAsync(0);
+    window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted }));
+    if (!persisted) release();
+    expect(await pending).toBe(written);
+    release();
+    expect(await store.read('k')).toEqual({ ok: true, value: written ? 'in flight' : undefined });
+    expect(await store.set('k', 'next')).toBe(true);
   });
 });

@@ -1,13 +1,22 @@
 // Values that local storage cannot hold (files, blobs), in IndexedDB. No
 // operation ever rejects: a read that fails finds nothing, and a write that
 // fails resolves false so that its caller can keep the value another way.
+// No operation ever hangs either: one that has not finished in its time
+// counts as failed, and the next one is not held behind it.
 const DATABASE = 'brindlemoor';
 const VERSION = 1;
 const STORE = 'kv';
 
-let opening: Promise<IDBDatabase> | null = null;
+/** The time one operation may take before it counts as failed. */
+export const KV_OPERATION_MS = 5000;
+/** What a write of files may take longer: a millisecond for each this many of their bytes. */
+export const KV_BYTES_PER_MS = 10_000;
 
-/** Opened once per page; a failed opening stays failed for the page's life. */
+let opening: Promise<IDBDatabase> | null = null;
+// The transactions not yet committed or aborted, so that leaving the page can end them.
+const live = new Set<IDBTransaction>();
+
+/** Opened once and reused; a failed opening stays failed until the connection is let go. */
 function database(): Promise<IDBDatabase> {
   opening ??= new Promise<IDBDatabase>((resolve, reject) => {
     const request = indexedDB.open(DATABASE, VERSION);
@@ -20,25 +29,80 @@ function database(): Promise<IDBDatabase> {
   return opening;
 }
 
-async function read(key: string): Promise<unknown> {
+/**
+ * Forgets the connection, so that the next operation opens a fresh one. A
+ * page that goes into the back/forward cache keeps its live transactions
+ * frozen there, and every later transaction on the store, from the next page
+ * too, would wait behind them for ever: those are aborted first (closing
+ * alone waits for them).
+ */
+function letGo(abortLive: boolean): void {
+  if (abortLive) {
+    for (const transaction of live) {
+      try {
+        transaction.abort();
+      } catch {
+        // Already finishing: there is nothing left to end.
+      }
+    }
+  }
+  const previous = opening;
+  opening = null;
+  previous?.then(
+    (db) => db.close(),
+    () => {},
+  );
+}
+
+if (typeof window !== 'undefined') {
+  // Only a page kept for going back has transactions that would stay frozen;
+  // one that is unloaded may still let its last write commit.
+  window.addEventListener('pagehide', (event) => letGo(event.persisted));
+}
+
+/**
+ * One transaction with one request; settles with the request's result once
+ * the transaction commits (a request can succeed and its transaction still
+ * abort, on a full disk). Nothing is started once `expired` says so.
+ */
+async function transact(
+  mode: IDBTransactionMode,
+  request: (store: IDBObjectStore) => IDBRequest,
+  expired: () => boolean,
+): Promise<unknown> {
   const db = await database();
+  if (expired()) throw new Error('The key-value operation ran out of time.');
   return new Promise((resolve, reject) => {
-    const request = db.transaction(STORE, 'readonly').objectStore(STORE).get(key);
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
+    const transaction = db.transaction(STORE, mode);
+    live.add(transaction);
+    const asked = request(transaction.objectStore(STORE));
+    transaction.oncomplete = () => {
+      live.delete(transaction);
+      resolve(asked.result);
+    };
+    transaction.onabort = () => {
+      live.delete(transaction);
+      reject(transaction.error ?? new Error('The key-value transaction was aborted.'));
+    };
   });
 }
 
-/** Settles when the transaction commits: a request can succeed and its transaction still abort (a full disk). */
-async function write(change: (store: IDBObjectStore) => IDBRequest): Promise<void> {
-  const db = await database();
-  return new Promise((resolve, reject) => {
-    const transaction = db.transaction(STORE, 'readwrite');
-    transaction.oncomplete = () => resolve();
-    transaction.onabort = () => reject(transaction.error);
-    transaction.onerror = () => reject(transaction.error);
-    change(transaction.objectStore(STORE));
+/**
+ * The work, or a failure once `ms` have passed. A timed-out operation's
+ * transaction is aborted and the connection let go, so that what follows
+ * starts afresh instead of waiting behind it.
+ */
+function bounded<T>(ms: number, work: (expired: () => boolean) => Promise<T>): Promise<T> {
+  let expired = false;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => {
+      expired = true;
+      letGo(true);
+      reject(new Error('The key-value operation ran out of time.'));
+    }, ms);
   });
+  return Promise.race([work(() => expired), late]).finally(() => clearTimeout(timer));
 }
 
 /**
@@ -96,7 +160,8 @@ function revived(value: unknown, depth = 0): unknown {
 
 // Reading a blob's bytes takes a while before a write starts: the operations
 // run one after another in the order they were asked for, so that a removal
-// asked after a write is not overtaken by it.
+// asked after a write is not overtaken by it. Each one is bounded, so none
+// holds those behind it for longer than its time.
 let last: Promise<unknown> = Promise.resolve();
 
 function inOrder<T>(work: () => Promise<T>): Promise<T> {
@@ -105,24 +170,45 @@ function inOrder<T>(work: () => Promise<T>): Promise<T> {
   return run;
 }
 
+/** How many bytes the blobs in the value hold, found as `storable` finds them. */
+function blobBytes(value: unknown, depth = 0): number {
+  if (value instanceof Blob) return value.size;
+  if (depth >= 4 || !(Array.isArray(value) || isPlainObject(value))) return 0;
+  return Object.values(value).reduce<number>((sum, entry) => sum + blobBytes(entry, depth + 1), 0);
+}
+
+/** A read that tells a key with nothing stored from one that could not be read. */
+export type KvRead = { ok: true; value: unknown } | { ok: false };
+
 export const kvStore = {
+  /** The stored value (undefined when there is none), or not ok when it could not be read. */
+  async read(key: string): Promise<KvRead> {
+    try {
+      const value = await inOrder(() =>
+        bounded(KV_OPERATION_MS, (expired) => transact('readonly', (store) => store.get(key), expired)),
+      );
+      return { ok: true, value: revived(value) };
+    } catch {
+      return { ok: false };
+    }
+  },
   /** The stored value, or undefined when there is none or it cannot be read. */
   async get(key: string): Promise<unknown> {
-    try {
-      return revived(await inOrder(() => read(key)));
-    } catch {
-      return undefined;
-    }
+    const result = await kvStore.read(key);
+    return result.ok ? result.value : undefined;
   },
   /** True once the value is stored; false when it could not be. */
   async set(key: string, value: unknown): Promise<boolean> {
     const bytes = storable(value);
     bytes.catch(() => {});
+    const ms = KV_OPERATION_MS + Math.ceil(blobBytes(value) / KV_BYTES_PER_MS);
     try {
-      await inOrder(async () => {
-        const stored = await bytes;
-        await write((store) => store.put(stored, key));
-      });
+      await inOrder(() =>
+        bounded(ms, async (expired) => {
+          const stored = await bytes;
+          return transact('readwrite', (store) => store.put(stored, key), expired);
+        }),
+      );
       return true;
     } catch {
       return false;
@@ -131,7 +217,9 @@ export const kvStore = {
   /** True once the key is gone; false when the removal failed. */
   async del(key: string): Promise<boolean> {
     try {
-      await inOrder(() => write((store) => store.delete(key)));
+      await inOrder(() =>
+        bounded(KV_OPERATION_MS, (expired) => transact('readwrite', (store) => store.delete(key), expired)),
+      );
       return true;
     } catch {
       return false;

@@ -9,6 +9,7 @@ import {
   serializeCache,
   shouldPersistQuery,
 } from './persisted-cache';
+import { appConfig } from './config';
 import type { MessageSlice } from './schemas';
 import { sessionStore } from './session';
 import { dehydratedState, fillClient, meRecord, type StateSpec } from './testing/cache-fixtures';
@@ -161,7 +162,7 @@ describe('restoring the persisted cache', () => {
       owner: 'owner' in changes ? changes.owner : OWNER,
       api: 'api' in changes ? changes.api : API,
       client: {
-        buster: changes.buster ?? '0.5.1',
+        buster: changes.buster ?? appConfig.appVersion,
         timestamp: changes.timestamp ?? Date.now() - 60_000,
         clientState: dehydratedState({ me: OWNER }),
       },

@@ -21,6 +21,7 @@ const shell = vi.hoisted(() => ({
   confirmPendingSends: vi.fn<(reason: string) => Promise<boolean>>(async () => true),
   handlers: new Map<string, (payload: never) => void>(),
   outbox: [] as { status: string }[],
+  discardOutbox: vi.fn<(email: string | null) => Promise<void>>(async () => {}),
 }));
 
 vi.mock('../../foundation/platform', async (importOriginal) => {
@@ -40,6 +41,7 @@ vi.mock('../../foundation/platform', async (importOriginal) => {
 vi.mock('../../chat/outbox', () => ({
   useAllOutbox: () => shell.outbox,
   confirmPendingSends: shell.confirmPendingSends,
+  discardOutbox: shell.discardOutbox,
   QuitGuardDialog: () => null,
 }));
 vi.mock('../../chat/realtime-sync', () => ({ useRealtimeSync: () => {} }));
@@ -107,6 +109,7 @@ beforeEach(() => {
   shell.confirmPendingSends.mockReset().mockResolvedValue(true);
   shell.handlers.clear();
   shell.outbox = [];
+  shell.discardOutbox.mockClear();
 });
 
 afterEach(() => {
@@ -121,8 +124,9 @@ describe('tray and badge', () => {
     mount();
     await screen.findByRole('navigation', { name: 'Primary' });
     expect(lastSync()).toEqual([8, [{ id: 1, name: 'Welcome', unread: 2 }, { id: 3, name: 'Founders', unread: 3 }], false]);
-    expect(screen.getByRole('link', { name: 'Chat' }).textContent).toContain('5');
-    expect(screen.getByRole('button', { name: 'Notifications' }).textContent).toContain('3');
+    // Each keeps its name and says its count as its description.
+    expect(screen.getByRole('link', { name: 'Chat', description: '5 unread' }).textContent).toContain('5');
+    expect(screen.getByRole('button', { name: 'Notifications', description: '3 unread' }).textContent).toContain('3');
 
     const sent = shell.syncTray.mock.calls.length;
     // A new list that sends the same groups (only a group without unread messages changed), then one where a group has been read.
@@ -239,15 +243,20 @@ describe('the frame', () => {
     expect(chat.querySelector('.frame-outbox-failed')).not.toBeNull();
   });
 
-  it('a refusal (403) signs the member out and shows nothing; another failure offers to try again', async () => {
+  it.each([
+    { status: 403, message: 'Your account is suspended.', outboxDiscarded: true },
+    // An expired session keeps the unsent messages for the next sign-in.
+    { status: 401, message: 'Unauthenticated.', outboxDiscarded: false },
+  ])('a refusal ($status) signs the member out and shows nothing', async ({ status, message, outboxDiscarded }) => {
     const { ApiError } = await import('../../foundation/api-error');
     queryClient.setQueryDefaults(['me'], { retry: false });
     const fetchMock = vi.mocked(globalThis.fetch);
-    fetchMock.mockResolvedValueOnce(new Response(JSON.stringify({ message: 'Your account is suspended.' }), { status: 403 }));
+    fetchMock.mockResolvedValueOnce(new Response(JSON.stringify({ message }), { status }));
     mount();
     await vi.waitFor(() => expect(sessionStore.token()).toBeNull());
     expect(queryClient.getQueryState(['me'])?.error).toBeInstanceOf(ApiError);
     expect(screen.queryByRole('navigation')).toBeNull();
     expect(screen.queryByText('Try again')).toBeNull();
+    expect(shell.discardOutbox.mock.calls).toEqual(outboxDiscarded ? [[USER.email]] : []);
   });
 });

@@ -5,7 +5,6 @@ import { Outlet, useRouter, useRouterState } from '@tanstack/react-router';
 import { useCallback, useEffect, useState } from 'react';
 import { ApiError, errorMessage } from '../../foundation/api-error';
 import { needsOnboarding, useMe } from '../../foundation/me';
-import { sessionStore } from '../../foundation/session';
 import { ErrorState } from '../../foundation/ui/ErrorState';
 import { PageSpinner } from '../../foundation/ui/Spinner';
 import { alertsPaused, useAlertPrefs } from '../../chat/alert-prefs';
@@ -17,6 +16,7 @@ import { useNativeEvents } from './native-events';
 import { useNavigationKeys } from './nav-keys';
 import { outboxCounts } from './outbox-status';
 import { Sidebar } from './Sidebar';
+import { signOut } from './sign-out';
 import { unreadGroups, usePauseExpiry, useTraySync } from './tray-sync';
 import './frame.css';
 
@@ -59,8 +59,9 @@ export function AuthedShell() {
 
   const refused = me.data === undefined && me.isError ? refusedStatus(me.error) : null;
   useEffect(() => {
-    // A 401 has already signed the member out inside the API client.
-    if (refused === 403) sessionStore.clear();
+    // A 401 has already signed the member out inside the API client, keeping the
+    // unsent messages for the next sign-in; a refused member is signed out for good.
+    if (refused === 403) signOut();
   }, [refused]);
 
   if (me.data === undefined) {

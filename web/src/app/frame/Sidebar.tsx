@@ -1,11 +1,12 @@
 // The narrow column beside every signed-in page: logo, history, the three main
 // destinations, the bell with its popover and the settings link.
 import { Link } from '@tanstack/react-router';
+import { useId } from 'react';
 import { isDesktop } from '../../foundation/platform';
 import { classNames } from '../../foundation/format';
 import type { User } from '../../foundation/schemas';
 import { Avatar } from '../../foundation/ui/Avatar';
-import { CountBadge } from '../../foundation/ui/CountBadge';
+import { CountBadge, countLabel } from '../../foundation/ui/CountBadge';
 import { BellIcon, SettingsIcon } from '../../foundation/ui/icons';
 import { Logo } from '../../foundation/ui/Logo';
 import { NotificationsPopover } from '../../chat/notifications';
@@ -26,6 +27,25 @@ export interface SidebarProps {
   onPopoverChange: (open: boolean) => void;
 }
 
+/**
+ * The unread count on a sidebar control. The control keeps its own name; the count
+ * it shows is its description ("12 unread"), so the name holds all the visible text
+ * that is a label and a screen reader still says the count.
+ */
+function UnreadBadge({ count, descriptionId }: { count: number; descriptionId: string }) {
+  if (count <= 0) return null;
+  return (
+    <>
+      <span aria-hidden="true">
+        <CountBadge count={count} className="frame-badge" />
+      </span>
+      <span id={descriptionId} hidden>
+        {countLabel(count)} unread
+      </span>
+    </>
+  );
+}
+
 export function Sidebar({
   pathname,
   mac,
@@ -38,6 +58,8 @@ export function Sidebar({
   onPopoverChange,
 }: SidebarProps) {
   const sending = outboxText(outbox);
+  const chatUnreadId = useId();
+  const bellUnreadId = useId();
   const settingsCurrent = pathname.startsWith('/settings');
   const bellCurrent = popoverOpen || pathname === '/notifications';
 
@@ -66,10 +88,11 @@ export function Sidebar({
               aria-label={`${item.label}${extra}`}
               title={`${item.label} (${modifierSymbol(mac)}${digit})${extra}`}
               aria-keyshortcuts={shortcutAttribute(mac, digit)}
+              aria-describedby={chat && chatUnread > 0 ? chatUnreadId : undefined}
             >
               <Icon className="frame-nav-icon" />
               <span className="frame-nav-label">{item.label}</span>
-              {chat && <CountBadge count={chatUnread} className="frame-badge" />}
+              {chat && <UnreadBadge count={chatUnread} descriptionId={chatUnreadId} />}
               {chat && outbox.failed > 0 && <span className="frame-outbox-dot frame-outbox-failed" aria-hidden="true" />}
               {chat && outbox.failed === 0 && outbox.sending > 0 && (
                 <span className="frame-outbox-dot frame-outbox-sending animate-pulse" aria-hidden="true" />
@@ -89,11 +112,12 @@ export function Sidebar({
             title="Notifications"
             aria-expanded={popoverOpen}
             aria-haspopup="dialog"
+            aria-describedby={notificationUnread > 0 ? bellUnreadId : undefined}
             disabled={dimmed}
             onClick={() => onPopoverChange(!popoverOpen)}
           >
             <BellIcon className="frame-nav-icon" />
-            <CountBadge count={notificationUnread} className="frame-badge" />
+            <UnreadBadge count={notificationUnread} descriptionId={bellUnreadId} />
           </button>
           <NotificationsPopover open={popoverOpen} onClose={() => onPopoverChange(false)} />
         </div>

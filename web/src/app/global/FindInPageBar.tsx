@@ -13,6 +13,11 @@ function pageFind(): FindFunction | null {
   return typeof find === 'function' ? find.bind(window) : null;
 }
 
+function editsText(event: globalThis.KeyboardEvent): boolean {
+  if (event.ctrlKey || event.metaKey || event.altKey || event.isComposing) return false;
+  return [...event.key].length === 1 || event.key === 'Backspace' || event.key === 'Delete';
+}
+
 export function FindInPageBar({ open, onClose }: { open: boolean; onClose: () => void }) {
   const [text, setText] = useState('');
   const [failure, setFailure] = useState<Failure>(null);
@@ -33,7 +38,8 @@ export function FindInPageBar({ open, onClose }: { open: boolean; onClose: () =>
   }, [open]);
 
   // The engine finds from the current selection, so the field gives up the focus to
-  // the match (which stays highlighted); Enter and Escape keep working from the page.
+  // the match (which stays highlighted); Enter and Escape keep working from the page,
+  // and the next key that edits text takes the focus back to the field.
   const search = (backwards: boolean) => {
     if (text === '') return;
     const find = pageFind();
@@ -67,6 +73,11 @@ export function FindInPageBar({ open, onClose }: { open: boolean; onClose: () =>
       } else if (event.key === 'Escape') {
         event.preventDefault();
         onClose();
+      } else if (editsText(event)) {
+        // Focused before the key's default runs, so the character lands in the field.
+        const own = field.current;
+        own?.focus();
+        own?.setSelectionRange(own.value.length, own.value.length);
       }
     };
     window.addEventListener('keydown', onKey);

@@ -41,8 +41,12 @@ export function QuickSwitcher({ open, onClose }: { open: boolean; onClose: () =>
     () => switcherItems(text, flattenPages(groups.data), directory.partners, recents),
     [text, groups.data, directory.partners, recents],
   );
-  // Newly loaded data that shortens the list keeps the active item inside it.
-  const index = Math.min(active, Math.max(0, items.length - 1));
+  // The active item stays inside the list: newly loaded data that shortens it moves the
+  // active item to the last one, and an empty list keeps 0 so that the first item to
+  // arrive is active.
+  const last = Math.max(0, items.length - 1);
+  const index = Math.min(Math.max(active, 0), last);
+  if (index !== active) setActive(index);
   const current = items[index];
 
   useLayoutEffect(() => {

@@ -50,10 +50,16 @@ export function useConnectionState(): ConnectionState {
     if (!token) return;
     const connection = pusherConnectionOf(getRealtimeClient());
     if (!connection) return;
+    // A new connection goes initialized → connecting → connected; only a socket that
+    // was up (or gave up trying) and comes back has missed events.
+    let interrupted = false;
     const follow = ({ previous, current }: { previous: string; current: string }) => {
       setSocket(current);
-      if (current === 'connected' && previous !== 'connected' && previous !== 'initialized') {
-        void queryClient.invalidateQueries();
+      if (current === 'connected') {
+        if (interrupted) void queryClient.invalidateQueries();
+        interrupted = false;
+      } else if (previous === 'connected' || (current !== 'initialized' && current !== 'connecting')) {
+        interrupted = true;
       }
     };
     // Read in the subscription, so a state reached before it is not missed.

@@ -53,12 +53,32 @@ describe('connection state', () => {
     expect(connectionStatus(signedIn, online, socket)).toEqual({ state, cause });
   });
 
+  // The states as the realtime client goes through them; each "connected" after a real
+  // interruption fetches everything again, the first connection nothing.
+  it.each([
+    { name: 'the first connection', states: ['connecting', 'connected'], refetches: 0 },
+    { name: 'a first connection after failed tries', states: ['connecting', 'unavailable', 'connecting', 'connected'], refetches: 1 },
+    { name: 'a drop and a reconnection', states: ['connecting', 'connected', 'connecting', 'connected'], refetches: 1 },
+    {
+      name: 'a longer outage',
+      states: ['connecting', 'connected', 'connecting', 'unavailable', 'connecting', 'connected'],
+      refetches: 1,
+    },
+    { name: 'two drops', states: ['connecting', 'connected', 'unavailable', 'connected', 'connecting', 'connected'], refetches: 2 },
+  ])('$name refetches $refetches time(s)', ({ states, refetches }) => {
+    const invalidate = vi.spyOn(queryClient, 'invalidateQueries').mockResolvedValue();
+    renderHook(() => useConnectionState());
+    for (const state of states) act(() => connection.move(state));
+    expect(invalidate).toHaveBeenCalledTimes(refetches);
+  });
+
   it('a drop shorter than the delay shows nothing, yet everything is fetched again when it is back', () => {
     const invalidate = vi.spyOn(queryClient, 'invalidateQueries').mockResolvedValue();
     const { result } = renderHook(() => {
       const live = useConnectionState();
       return { live, shown: useShownState(live.state, live.cause) };
     });
+    act(() => connection.move('connecting'));
     act(() => connection.move('connected'));
     expect(invalidate).not.toHaveBeenCalled();
     act(() => connection.move('unavailable'));
@@ -134,6 +154,39 @@ describe('window keys', () => {
     expect(active()).toBe('qs-alerts');
     fireEvent.change(input, { target: { value: 'set' } });
     expect(active()).toBe('qs-settings');
+  });
+
+  it('arrow keys on an empty list leave the first item to arrive active', async () => {
+    sessionStore.signIn('token', 'ann@example.com');
+    // The cache tells its observers on a later tick.
+    const groupsLoaded = (names: string[]) =>
+      act(async () => {
+        queryClient.setQueryData(['groups', ''], {
+          pages: [{ data: names.map((name, i) => ({ id: i + 1, name, unread_count: 0 })), current_page: 1, last_page: 1 }],
+          pageParams: [1],
+        });
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      });
+    await groupsLoaded([]);
+    render(<GlobalKeys />, { wrapper });
+    act(() => void fireEvent.keyDown(window, { key: 'k', ctrlKey: true }));
+    const input = screen.getByRole('combobox', { name: 'Jump to' });
+    const active = () => input.getAttribute('aria-activedescendant');
+    fireEvent.change(input, { target: { value: 'quill' } });
+    expect(active()).toBeNull();
+    fireEvent.keyDown(input, { key: 'ArrowDown' });
+    fireEvent.keyDown(input, { key: 'ArrowUp' });
+    fireEvent.keyDown(input, { key: 'ArrowDown' });
+    await groupsLoaded(['Quill club', 'Quilling']);
+    expect(active()).toBe('qs-g1');
+    fireEvent.keyDown(input, { key: 'ArrowDown' });
+    expect(active()).toBe('qs-g2');
+    // The list shortens under the active item: the last one becomes active, and stays
+    // so when the list grows again.
+    await groupsLoaded(['Quill club']);
+    expect(active()).toBe('qs-g1');
+    await groupsLoaded(['Quill club', 'Quilling']);
+    expect(active()).toBe('qs-g1');
   });
 
   it('in a browser the shortcuts list has no zoom line; in the shell it has', () => {

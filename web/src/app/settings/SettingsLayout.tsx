@@ -4,7 +4,6 @@
 import { Link, Outlet, useNavigate } from '@tanstack/react-router';
 import { useMutation } from '@tanstack/react-query';
 import { useState } from 'react';
-import { discardOutbox } from '../../chat/outbox';
 import { deleteAccount } from '../../foundation/account-api';
 import { errorMessage } from '../../foundation/api-error';
 import { appConfig } from '../../foundation/config';
@@ -15,7 +14,6 @@ import { Avatar } from '../../foundation/ui/Avatar';
 import { ConfirmDialog } from '../../foundation/ui/ConfirmDialog';
 import { NameWithBadge } from '../../foundation/ui/MemberBadge';
 import { PageHeader } from '../../foundation/ui/PageHeader';
-import { sessionStore } from '../../foundation/session';
 import { useMediaQuery } from '../../foundation/use-media-query';
 import { signOut } from '../frame/sign-out';
 import { SETTINGS_SECTIONS, SHELL_LABEL } from './sections';
@@ -64,20 +62,14 @@ export function SettingsLayout() {
     mutationFn: deleteAccount,
     onSuccess: () => {
       setConfirmDelete(false);
-      // A deleted account's unsent messages have nowhere to go: they leave this computer with it.
-      const email = sessionStore.get().email;
       signOut();
-      void discardOutbox(email);
     },
     onError: (error) => toast.error(errorMessage(error, 'Could not delete your account.')),
   });
 
   const logOut = () => {
     setConfirmLogOut(false);
-    // Logging out on purpose takes the account's unsent messages off this computer too.
-    const email = sessionStore.get().email;
     signOut();
-    void discardOutbox(email);
     void navigate({ to: '/login' });
   };
   const buttons = <AccountButtons onLogOut={() => setConfirmLogOut(true)} onDelete={() => setConfirmDelete(true)} />;

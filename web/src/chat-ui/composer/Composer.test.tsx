@@ -33,10 +33,9 @@ function renderComposer(props: Partial<ComposerProps> = {}) {
   return { ...view, area, onSend };
 }
 
-/** Types a whole new value with the caret at `caret` (the end by default). */
+/** Types a whole new value with the caret at `caret` (the end by default), where it stands as the change arrives. */
 function type(area: HTMLTextAreaElement, value: string, caret = value.length) {
-  fireEvent.change(area, { target: { value } });
-  area.setSelectionRange(caret, caret);
+  fireEvent.change(area, { target: { value, selectionStart: caret, selectionEnd: caret } });
   fireEvent.keyUp(area, { key: 'x' });
 }
 
@@ -106,6 +105,82 @@ describe('picking and encoding mentions', () => {
     fireEvent.keyDown(area, { key: 'Escape' });
     expect(screen.queryByRole('listbox')).toBeNull();
     expect(area.value).toBe('@Anna @a');
+  });
+});
+
+describe('keys while the picker is open', () => {
+  /** A search that has not answered yet. */
+  const stillSearching = () => new Promise<Paginated<Mentionable>>(() => {});
+  const STATES = {
+    'its first search still runs': stillSearching,
+    'its search found nobody': source,
+  };
+  const KEYS = ['Enter', 'Tab', 'Escape', 'ArrowDown', 'ArrowUp'] as const;
+  const CLOSING = new Set<string>(['Enter', 'Tab', 'Escape']);
+
+  it.each(Object.keys(STATES).flatMap((state) => KEYS.map((key) => [key, state] as [string, keyof typeof STATES])))(
+    '%s while %s belongs to the picker',
+    async (key, state) => {
+      const asked = vi.fn(STATES[state]);
+      const onEscape = vi.fn();
+      const { area, onSend } = renderComposer({ mentionSource: asked, onEscape });
+      type(area, 'see you @zz');
+      await waitFor(() => expect(asked).toHaveBeenCalledWith('zz'));
+      await act(async () => {});
+      expect(screen.queryByRole('option')).toBeNull();
+      expect(area.getAttribute('aria-expanded')).toBe('true');
+
+      await act(async () => {
+        expect(fireEvent.keyDown(area, { key })).toBe(false); // consumed
+      });
+      fireEvent.keyUp(area, { key });
+      expect(onSend).not.toHaveBeenCalled();
+      expect(onEscape).not.toHaveBeenCalled();
+      expect(area.value).toBe('see you @zz');
+      expect(area.getAttribute('aria-expanded')).toBe(CLOSING.has(key) ? null : 'true');
+      if (!CLOSING.has(key)) return;
+
+      // Closed for this mention: the next Enter sends it as it stands.
+      await act(async () => fireEvent.keyDown(area, { key: 'Enter' }));
+      expect(onSend).toHaveBeenCalledWith('see you @zz');
+    },
+  );
+
+  it('the text area points at the list and its active row only while rows show', async () => {
+    const { area } = renderComposer();
+    type(area, '@zz');
+    expect(area.getAttribute('aria-expanded')).toBe('true');
+    expect(area.getAttribute('aria-controls')).toBeNull();
+    expect(area.getAttribute('aria-activedescendant')).toBeNull();
+
+    type(area, '@an');
+    await screen.findByRole('option', { name: /^Ann$/ });
+    fireEvent.keyDown(area, { key: 'ArrowDown' });
+    expect(document.getElementById(area.getAttribute('aria-controls')!)?.getAttribute('role')).toBe('listbox');
+    const row = document.getElementById(area.getAttribute('aria-activedescendant')!);
+    expect(row?.getAttribute('aria-selected')).toBe('true');
+    expect(row?.textContent).toMatch(/Anna$/);
+
+    type(area, '@ann zz');
+    await waitFor(() => expect(screen.queryByRole('option')).toBeNull());
+    expect(area.getAttribute('aria-controls')).toBeNull();
+    expect(area.getAttribute('aria-activedescendant')).toBeNull();
+  });
+
+  it.each([
+    ['at the end', 'hi @an', 6, 'hi @Ann x'],
+    ['mid-text', 'hi @an see you there', 6, 'hi @Ann x see you there'],
+  ])('a name picked %s stays picked: typing on after it opens nothing, and Enter sends', async (_name, value, caret, typed) => {
+    const { area, onSend } = renderComposer();
+    type(area, value, caret);
+    await screen.findByRole('option', { name: /^Ann$/ });
+    await act(async () => fireEvent.keyDown(area, { key: 'Enter' }));
+    fireEvent.keyUp(area, { key: 'Enter' }); // released before the caret is placed
+    await nextFrame();
+    type(area, typed, 'hi @Ann x'.length);
+    expect(area.getAttribute('aria-expanded')).toBeNull();
+    await act(async () => fireEvent.keyDown(area, { key: 'Enter' }));
+    expect(onSend).toHaveBeenCalledWith(typed.replace('@Ann', '@[1:Ann]'));
   });
 });
 

@@ -107,6 +107,7 @@ export function Composer({
   const [mentions, setMentions] = useState<MentionRef[]>(start.mentions);
   const [query, setQuery] = useState<string | null>(null);
   const [active, setActive] = useState(0);
+  const [rowCount, setRowCount] = useState(0);
   const [sending, setSending] = useState(false);
   const [support, setSupport] = useState<RecordingSupport | null>(null);
   const [recorderOpen, setRecorderOpen] = useState(false);
@@ -115,6 +116,14 @@ export function Composer({
   const textRef = useRef(text);
   const sendingRef = useRef(false);
   const blurTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // Where the at sign of the open mention stands, and of the last one closed by a
+  // key or a pick: that one stays closed while the caret stays in it, so the key's
+  // own release, or typing on after a picked name, does not open it again.
+  const queryAt = useRef<number | null>(null);
+  const dismissedAt = useRef<number | null>(null);
+  // Between a pick and the frame that puts the caret after it, the caret stands
+  // wherever the new text left it: the picking key's release reads nothing there.
+  const placingCaret = useRef(false);
   const pickerId = useId();
 
   const setText = useCallback((next: string) => {
@@ -170,17 +179,30 @@ export function Composer({
   const checkQuery = () => {
     const area = areaRef.current;
     if (!mentionSource || !area) return;
-    const found = mentionQuery(area.value.slice(0, area.selectionStart ?? area.value.length));
-    if (found === query) return;
-    setQuery(found);
+    const before = area.value.slice(0, area.selectionStart ?? area.value.length);
+    const found = mentionQuery(before);
+    const at = found === null ? null : before.length - found.length - 1;
+    if (at !== dismissedAt.current) dismissedAt.current = null;
+    const next = dismissedAt.current === null ? found : null;
+    queryAt.current = next === null ? null : at;
+    if (next === query) return;
+    setQuery(next);
     // A new mention starts on its first member.
     setActive(0);
+  };
+
+  /** Closes the picker for the mention being typed. */
+  const dismiss = () => {
+    dismissedAt.current = queryAt.current;
+    setQuery(null);
   };
 
   const clear = () => {
     setText('');
     setMentions([]);
     setQuery(null);
+    queryAt.current = null;
+    dismissedAt.current = null;
   };
 
   const send = async () => {
@@ -223,8 +245,10 @@ export function Composer({
     const next = insertMention(text, caret, ref);
     setText(next.text);
     setMentions((list) => (list.some((m) => m.id === ref.id) ? list : [...list, ref]));
-    setQuery(null);
+    dismiss();
+    placingCaret.current = true;
     nextFrame(() => {
+      placingCaret.current = false;
       const target = areaRef.current;
       if (!target) return;
       target.focus();
@@ -232,37 +256,37 @@ export function Composer({
     });
   };
 
-  // Keys go to the picker only while it lists someone: with no row to pick
-  // (a mention already typed out, or a search that found nobody) Enter sends.
-  const pickerRows = () => document.getElementById(pickerId)?.querySelectorAll('[role="option"]').length ?? 0;
+  const open = query !== null && !!mentionSource;
+  const listed = open && rowCount > 0;
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (query !== null && pickerRows() > 0) {
+    // An input method uses Enter (and the arrows) for what it is composing.
+    const composing = event.nativeEvent.isComposing || event.keyCode === 229;
+    // While the picker is open these keys are its own, whether or not it lists anyone
+    // yet: Enter must not send a half-typed name, nor Escape leave a reply or an edit.
+    if (open && !composing) {
       switch (event.key) {
-        case 'ArrowDown': {
+        case 'ArrowDown':
           event.preventDefault();
-          const rows = pickerRows();
-          setActive((index) => Math.min(index + 1, rows - 1));
+          setActive((index) => Math.min(index + 1, Math.max(0, rowCount - 1)));
           return;
-        }
         case 'ArrowUp':
           event.preventDefault();
           setActive((index) => Math.max(0, index - 1));
           return;
         case 'Escape':
           event.preventDefault();
-          setQuery(null);
+          dismiss();
           return;
         case 'Enter':
         case 'Tab':
           event.preventDefault();
-          void pickHighlightedMention().then((member) => (member ? pick(member) : setQuery(null)));
+          void pickHighlightedMention().then((member) => (member ? pick(member) : dismiss()));
           return;
       }
     }
     if (event.key === 'Enter' && !event.shiftKey) {
-      // An input method uses Enter to finish what it is composing.
-      if (event.nativeEvent.isComposing || event.keyCode === 229) return;
+      if (composing) return;
       event.preventDefault();
       void send();
       return;
@@ -320,7 +344,6 @@ export function Composer({
     nextFrame(() => areaRef.current?.focus());
   }, []);
 
-  const open = query !== null && !!mentionSource;
   const canSend = text.trim() !== '' && !sending && !disabled;
   const picker = open && (
     <MentionPicker
@@ -329,9 +352,10 @@ export function Composer({
       source={mentionSource}
       sourceKey={mentionKey}
       onPick={pick}
-      onDismiss={() => setQuery(null)}
+      onDismiss={dismiss}
       active={active}
       setActive={setActive}
+      onRowCount={setRowCount}
     />
   );
   const area = (
@@ -345,11 +369,13 @@ export function Composer({
       className="composer-area"
       aria-autocomplete={open ? 'list' : undefined}
       aria-expanded={open ? true : undefined}
-      aria-controls={open ? pickerId : undefined}
-      aria-activedescendant={open ? `${pickerId}-${active}` : undefined}
+      aria-controls={listed ? pickerId : undefined}
+      aria-activedescendant={listed ? `${pickerId}-${active}` : undefined}
       onChange={onChange}
       onKeyDown={onKeyDown}
-      onKeyUp={checkQuery}
+      onKeyUp={() => {
+        if (!placingCaret.current) checkQuery();
+      }}
       onClick={checkQuery}
       onPaste={onPaste}
       onBlur={onBlur}

@@ -60,6 +60,18 @@ function fakeEngine({ failWith }: { failWith?: unknown } = {}) {
   };
 }
 
+interface Deferred {
+  promise: Promise<VoiceNoteResult>;
+  resolve: (result: VoiceNoteResult) => void;
+  reject: (error: unknown) => void;
+}
+
+function deferred(): Deferred {
+  const d = {} as Deferred;
+  d.promise = new Promise<VoiceNoteResult>((resolve, reject) => Object.assign(d, { resolve, reject }));
+  return d;
+}
+
 const SUPPORT = { ok: true, path: 'webcodecs' } as const;
 
 function renderPanel() {
@@ -167,6 +179,52 @@ describe('VoiceRecorderPanel', () => {
     await act(async () => vi.advanceTimersByTime(2_000));
     await act(async () => fireEvent.keyDown(document.body, { key: 'Enter' }));
     expect(onSend).toHaveBeenCalledTimes(1);
+  });
+
+  const CANCELS = {
+    'the Cancel button': () => fireEvent.click(screen.getByRole('button', { name: 'Cancel recording' })),
+    Escape: () => fireEvent.keyDown(document.body, { key: 'Escape' }),
+  };
+  const STOP_ENDS = {
+    'rejects as cancelled': (stop: Deferred) => stop.reject(new Error('Recording was cancelled.')),
+    'still brings a file': (stop: Deferred) =>
+      stop.resolve({ file: new File(['a'], 'voice-note.m4a', { type: 'audio/mp4' }), durationMs: 5_000, waveform: [100] }),
+  };
+  it.each(
+    Object.keys(CANCELS).flatMap((how) => Object.keys(STOP_ENDS).map((end) => [how, end] as [keyof typeof CANCELS, keyof typeof STOP_ENDS])),
+  )('%s while the note is being sent, whose stop then %s, ends quietly and once', async (how, end) => {
+    const fake = fakeEngine();
+    const { onSend, onDone } = renderPanel();
+    await fake.started();
+    await act(async () => vi.advanceTimersByTime(5_000));
+    const stop = deferred();
+    vi.mocked(fake.recording.stop).mockReturnValue(stop.promise);
+    const toastsBefore = getToasts().length;
+    await act(async () => fireEvent.click(sendButton()));
+    expect(fake.recording.stop).toHaveBeenCalledTimes(1);
+    act(() => CANCELS[how]());
+    expect(fake.recording.cancel).toHaveBeenCalledTimes(1);
+    expect(onDone).toHaveBeenCalledTimes(1);
+    await act(async () => STOP_ENDS[end](stop));
+    expect(onSend).not.toHaveBeenCalled();
+    expect(onDone).toHaveBeenCalledTimes(1);
+    expect(getToasts().slice(toastsBefore)).toEqual([]);
+  });
+
+  it('a panel that goes away while the note is being stopped says nothing afterwards', async () => {
+    const fake = fakeEngine();
+    const { onSend, onDone, unmount } = renderPanel();
+    await fake.started();
+    await act(async () => vi.advanceTimersByTime(5_000));
+    const stop = deferred();
+    vi.mocked(fake.recording.stop).mockReturnValue(stop.promise);
+    const toastsBefore = getToasts().length;
+    await act(async () => fireEvent.click(sendButton()));
+    unmount();
+    await act(async () => stop.reject(new Error('Recording was cancelled.')));
+    expect(onSend).not.toHaveBeenCalled();
+    expect(onDone).not.toHaveBeenCalled();
+    expect(getToasts().slice(toastsBefore)).toEqual([]);
   });
 
   it.each([

@@ -43,9 +43,19 @@ export function VoiceRecorderPanel({ support, onSend, onDone }: VoiceRecorderPan
   useEffect(() => {
     latest.current = { onSend, onDone };
   });
+  // The panel ends once, by whichever comes first: a send, a cancel (also one
+  // pressed while the send is still stopping the recording), a failed start or
+  // the panel going away. What finishes after that is dropped without a word.
+  const ended = useRef(false);
+  const finish = useCallback(() => {
+    if (ended.current) return;
+    ended.current = true;
+    latest.current.onDone();
+  }, []);
 
   useEffect(() => {
     let gone = false;
+    ended.current = false;
     pauseVoiceNote();
     startRecording(
       support,
@@ -74,11 +84,12 @@ export function VoiceRecorderPanel({ support, onSend, onDone }: VoiceRecorderPan
         } else {
           toast.error(errorMessage(error, "Couldn't start recording."));
         }
-        latest.current.onDone();
+        finish();
       },
     );
     return () => {
       gone = true;
+      ended.current = true;
       recording.current?.cancel();
       recording.current = null;
     };
@@ -101,22 +112,27 @@ export function VoiceRecorderPanel({ support, onSend, onDone }: VoiceRecorderPan
     if (!running || stoppingRef.current) return;
     stoppingRef.current = true;
     setStopping(true);
+    let result: VoiceNoteResult | null = null;
+    let failure: unknown = null;
     try {
-      const result = await running.stop();
-      if (result.durationMs < MIN_VOICE_NOTE_MS) toast.info(TOO_SHORT_TEXT);
-      else latest.current.onSend(result);
+      result = await running.stop();
     } catch (error) {
-      toast.error(errorMessage(error, "Couldn't save the voice note."));
+      failure = error;
     }
+    if (ended.current) return;
+    if (result === null) toast.error(errorMessage(failure, "Couldn't save the voice note."));
+    else if (result.durationMs < MIN_VOICE_NOTE_MS) toast.info(TOO_SHORT_TEXT);
+    else latest.current.onSend(result);
     recording.current = null;
-    latest.current.onDone();
-  }, []);
+    finish();
+  }, [finish]);
 
   const cancel = useCallback(() => {
+    if (ended.current) return;
     recording.current?.cancel();
     recording.current = null;
-    latest.current.onDone();
-  }, []);
+    finish();
+  }, [finish]);
 
   useEffect(() => {
     if (elapsed >= MAX_VOICE_NOTE_MS) void send();

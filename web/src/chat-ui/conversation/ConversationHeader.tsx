@@ -63,13 +63,11 @@ export function ConversationHeader(p: ConversationHeaderProps) {
                 <AtIcon className="cv-group-flag" aria-label="Mentions only" role="img" />
               ) : null}
             </span>
-            {p.typing ? (
-              <span className="cv-typing" aria-live="polite">
-                {p.typing}
-              </span>
-            ) : p.group.description ? (
-              <span className="cv-description">{p.group.description}</span>
-            ) : null}
+            {/* Always in the page, so that a screen reader hears the text arrive in it. */}
+            <span className="cv-typing" aria-live="polite">
+              {p.typing}
+            </span>
+            {!p.typing && p.group.description ? <span className="cv-description">{p.group.description}</span> : null}
           </span>
         </button>
       ) : (

@@ -125,7 +125,12 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
     open: searchOpen,
     setOpen: setSearchOpen,
   });
-  const { inputRef: searchInputRef, openSearch } = useSearchOpening(setSearchOpen, w.markInteracted);
+  const focusComposer = useCallback(() => composerAreaRef.current?.querySelector('textarea')?.focus(), []);
+  const { inputRef: searchInputRef, openSearch, returnFocus } = useSearchOpening(setSearchOpen, w.markInteracted, focusComposer);
+  const closeSearch = () => {
+    returnFocus();
+    search.close();
+  };
 
   useComposerHeight(rootRef, composerAreaRef);
 
@@ -146,6 +151,7 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
     draft,
     openMedia: media.openMedia,
     jumpToMessage: w.jumpToMessage,
+    focusComposer,
   });
   const sending = useSending({
     groupId,
@@ -155,11 +161,15 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
   });
   const drop = useFileDrop(rootRef, sending.sendFiles);
 
+  // "Jump to latest" and a send away from the live edge replace the pages, so the
+  // target leaves the cache: once it has been loaded it exists, whatever is loaded now.
+  const [targetSeen, setTargetSeen] = useState(false);
+  const targetLoaded = targetSeen || (target !== null && messages.some((m) => m.id === target));
+  if (targetLoaded !== targetSeen) setTargetSeen(true);
   const missingTarget =
     target !== null &&
     divider.messagesFresh &&
-    ((query.data?.pages.some((page) => page.missingTarget) ?? false) ||
-      (divider.state?.fresh === true && !messages.some((m) => m.id === target)));
+    ((query.data?.pages.some((page) => page.missingTarget) ?? false) || (divider.state?.fresh === true && !targetLoaded));
 
   const groupName = group?.name ?? null;
   const atFirstRow = w.start === 0;
@@ -178,13 +188,12 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
         onGroupInfo={() => setGroupInfoOpen(true)}
         onLevel={chat.changeLevel}
         onUnmuteHere={chat.unmuteHere}
-        onToggleSearch={() => (search.open ? search.close() : openSearch())}
+        onToggleSearch={() => (search.open ? closeSearch() : openSearch())}
       />
-      {missingTarget && (
-        <div className="cv-notice" role="status">
-          {MISSING_TARGET}
-        </div>
-      )}
+      {/* Always in the page, so that a screen reader hears the text arrive in it. */}
+      <div className="cv-notice" role="status">
+        {missingTarget ? MISSING_TARGET : null}
+      </div>
       {search.open && (
         <SearchBar
           inputRef={searchInputRef}
@@ -197,7 +206,7 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
           loadingOlder={query.isFetchingPreviousPage}
           onSearchOlder={() => void query.fetchPreviousPage()}
           onMove={search.moveTo}
-          onClose={search.close}
+          onClose={closeSearch}
         />
       )}
       <div

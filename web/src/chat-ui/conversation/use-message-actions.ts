@@ -24,9 +24,10 @@ export interface MessageActionsOptions {
   openMedia: (url: string) => void;
   /** False when the message is not loaded: the conversation is then reopened around it. */
   jumpToMessage: (id: number) => boolean;
+  focusComposer: () => void;
 }
 
-export function useMessageActions({ groupId, myId, messagesRef, draft, openMedia, jumpToMessage }: MessageActionsOptions) {
+export function useMessageActions({ groupId, myId, messagesRef, draft, openMedia, jumpToMessage, focusComposer }: MessageActionsOptions) {
   const router = useRouter({ warn: false });
   const { startReply, startEdit, editing, cancelEdit } = draft;
   const [menuMessage, setMenuMessage] = useState<Message | null>(null);
@@ -120,8 +121,10 @@ export function useMessageActions({ groupId, myId, messagesRef, draft, openMedia
     actionsMenu.close();
     setMenuMessage(null);
   };
+  // The picker closes with the pick; the focus, on its button until then, goes back to writing.
   const pickReaction = (emoji: string | null) => {
     if (picker) void toggleReaction(groupId, picker.message, myId, emoji);
+    focusComposer();
   };
   // A message deleted while being edited leaves the edit.
   const deleteConfirmed = () => {

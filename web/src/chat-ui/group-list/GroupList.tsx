@@ -23,7 +23,7 @@ import { PageSpinner, Spinner } from '../../foundation/ui/Spinner';
 import { useContextMenu } from '../../foundation/ui/use-context-menu';
 import { useDebouncedValue } from '../../foundation/use-debounced-value';
 import { GroupRow } from './GroupRow';
-import { LARGE_BATCH_TEXT, markAllGroupsRead } from './mark-all-read';
+import { markAllGroupsRead } from './mark-all-read';
 import { GROUP_LIST_ATTRIBUTE, useGroupKeys } from './use-group-keys';
 import './group-list.css';
 
@@ -59,9 +59,6 @@ export function GroupList({ activeId, onCollapse }: GroupListProps) {
   });
   const markAll = useMutation({
     mutationFn: () => markAllGroupsRead(groups),
-    onSuccess: ({ incomplete }) => {
-      if (incomplete) toast.info(LARGE_BATCH_TEXT);
-    },
     onError: (error) => {
       toast.error(errorMessage(error, 'Could not mark everything as read.'));
       refetchGroups();

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ChatGroup, Paginated } from '../../foundation/schemas';
-import { markAllGroupsRead } from '../group-list/mark-all-read';
+import { getToasts } from '../../foundation/toast';
+import { LARGE_BATCH_TEXT, MARK_ALL_PAGE_LIMIT, markAllGroupsRead } from '../group-list/mark-all-read';
 import { groupForKey } from '../group-list/use-group-keys';
 import { DEFAULT_PANE_WIDTH, parsePaneWidth, PANE_WIDTH_KEY, readStoredValue } from './pane-width';
 
@@ -48,7 +49,7 @@ describe('mark all read', () => {
 
   it('9 unread groups make 9 read calls, at most 4 at once', async () => {
     const { unread, seen, deps } = service();
-    await expect(markAllGroupsRead([group(1, 2)], deps)).resolves.toEqual({ incomplete: false });
+    await expect(markAllGroupsRead([group(1, 2)], deps)).resolves.toBeUndefined();
     expect(seen.calls.sort((a, b) => a - b)).toEqual(unread);
     expect(seen.most).toBe(4);
     expect(deps.clearUnread).toHaveBeenCalledWith(9);
@@ -57,6 +58,29 @@ describe('mark all read', () => {
   it('2 failures fail with a text naming 2 groups', async () => {
     const { deps } = service([3, 8]);
     await expect(markAllGroupsRead([], deps)).rejects.toThrow("2 groups couldn't be marked as read.");
+  });
+
+  it.each([
+    { pages: MARK_ALL_PAGE_LIMIT + 1, failing: [] as number[], large: true, error: null },
+    { pages: MARK_ALL_PAGE_LIMIT + 1, failing: [3], large: true, error: "1 group couldn't be marked as read." },
+    { pages: MARK_ALL_PAGE_LIMIT, failing: [2, 3], large: false, error: "2 groups couldn't be marked as read." },
+    { pages: 2, failing: [], large: false, error: null },
+  ])('$pages pages with $failing.length failed calls: the large-batch notice $large, error $error', async ({ pages, failing, large, error }) => {
+    const before = getToasts().length;
+    const fetchPage = vi.fn(async (page: number): Promise<Paginated<ChatGroup>> => ({
+      data: page === 1 ? [1, 2, 3, 4].map((id) => group(id, 1)) : [],
+      current_page: page,
+      last_page: pages,
+    }));
+    const markRead = async (id: number) => {
+      if (failing.includes(id)) throw new Error('down');
+    };
+    const run = markAllGroupsRead([], { fetchPage, markRead, clearUnread: vi.fn() });
+    if (error) await expect(run).rejects.toThrow(error);
+    else await expect(run).resolves.toBeUndefined();
+    expect(fetchPage).toHaveBeenCalledTimes(Math.min(pages, MARK_ALL_PAGE_LIMIT));
+    const notices = getToasts().slice(before).filter((t) => t.kind === 'info' && t.message === LARGE_BATCH_TEXT);
+    expect(notices).toHaveLength(large ? 1 : 0);
   });
 });
 

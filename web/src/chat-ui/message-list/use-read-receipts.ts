@@ -112,37 +112,40 @@ export function useReadReceipts(o: ReadReceiptOptions): void {
 function useGroupRead({ groupId, active, atBottom, atLiveEdge, unreadCount }: ReadReceiptOptions): void {
   const [failed, setFailed] = useState(false);
   const [retryTick, setRetryTick] = useState(0);
-  // After a failure the read is asked again on the retry tick, not at once.
-  const waitingRetry = useRef(false);
+  // The retry belongs to the view, not to one run of the effect below: a group-list
+  // refetch that changes the unread count re-runs the effect, and must not bring
+  // the retry forward. It ends only with the view.
+  const retryTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const mounted = useRef(false);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+      if (retryTimer.current !== null) clearTimeout(retryTimer.current);
+      retryTimer.current = null;
+    };
+  }, []);
   const due = active && atBottom && atLiveEdge && (unreadCount > 0 || failed);
 
   useEffect(() => {
-    if (!due || waitingRetry.current) return;
-    let retryTimer: ReturnType<typeof setTimeout> | null = null;
-    let gone = false;
+    if (!due || retryTimer.current !== null) return;
     const timer = setTimeout(() => {
       updateGroupInLists(groupId, (group) => ({ ...group, unread_count: 0 }));
       markGroupRead(groupId).then(
-        () => setFailed(false),
         () => {
-          waitingRetry.current = true;
+          if (mounted.current) setFailed(false);
+        },
+        () => {
+          if (!mounted.current) return;
           setFailed(true);
           void queryClient.invalidateQueries({ queryKey: allGroupsKey() });
-          retryTimer = setTimeout(() => {
-            waitingRetry.current = false;
-            if (!gone) setRetryTick((n) => n + 1);
+          retryTimer.current ??= setTimeout(() => {
+            retryTimer.current = null;
+            setRetryTick((n) => n + 1);
           }, RECEIPT_RETRY_MS);
         },
       );
     }, GROUP_READ_DELAY_MS);
-    return () => {
-      clearTimeout(timer);
-      // A retry already due still runs when the conditions hold again.
-      if (retryTimer !== null) {
-        gone = true;
-        clearTimeout(retryTimer);
-        waitingRetry.current = false;
-      }
-    };
+    return () => clearTimeout(timer);
   }, [due, unreadCount, retryTick, groupId]);
 }

@@ -60,10 +60,12 @@ function OpenPicker({ anchor, current, onPick, onClose, startFull = false }: Rea
     setPlace(placeReactionPicker(anchor, size, { width: window.innerWidth, height: window.innerHeight }));
   }, [anchor, full]);
 
+  // Once placed: the first, hidden rendering cannot take the focus.
+  const placed = place !== null;
   useLayoutEffect(() => {
     if (returnFocus.current === null) returnFocus.current = document.activeElement;
-    panelRef.current?.querySelector<HTMLElement>('[data-picker-button]')?.focus();
-  }, [full]);
+    if (placed) panelRef.current?.querySelector<HTMLElement>('[data-picker-button]')?.focus();
+  }, [full, placed]);
 
   useEffect(() => {
     const close = () => onCloseRef.current();

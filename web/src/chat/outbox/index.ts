@@ -1,6 +1,7 @@
 // The outbox: the send queue of chat messages, with its persistence and the
 // quit confirmation. Loading it starts following the signed-in account.
 import { startOutboxAccount } from './account';
+import { startBusyReport } from './busy';
 import { installUnloadGuard } from './unload-guard';
 
 export type { OutboxItem, OutboxKind, OutboxStatus, QuitReason } from './types';
@@ -10,5 +11,6 @@ export { discardOutbox, NOT_SENT_TEXT, outboxKey } from './persistence';
 export { confirmPendingSends } from './quit-guard';
 export { QuitGuardDialog } from './QuitGuardDialog';
 
+startBusyReport();
 startOutboxAccount();
 if (typeof window !== 'undefined') installUnloadGuard(window);

@@ -11,17 +11,46 @@ vi.mock('../../foundation/uploads', () => ({ uploadFile: vi.fn() }));
 vi.mock('../../foundation/platform', () => ({ setSendsPending: vi.fn(async () => {}) }));
 vi.mock('../../foundation/kv-store', () => {
   const values = new Map<string, unknown>();
-  return {
-    kvStore: {
-      values,
-      get: vi.fn(async (key: string) => values.get(key)),
-      set: vi.fn(async (key: string, value: unknown) => {
+  // Like the store itself: operations settle in the order they were asked for,
+  // here once the test opens its gate.
+  let last: Promise<unknown> = Promise.resolve();
+  const inOrder = <T,>(work: () => Promise<T>): Promise<T> => {
+    const run = last.then(() => kvStore.gate).then(work);
+    last = run;
+    return run;
+  };
+  const kvStore = {
+    values,
+    gate: Promise.resolve() as Promise<void>,
+    unreadable: 0,
+    /** An empty store for the next test, whatever the last one left waiting. */
+    reset(unreadable: number) {
+      values.clear();
+      last = Promise.resolve();
+      kvStore.gate = Promise.resolve();
+      kvStore.unreadable = unreadable;
+    },
+    read: vi.fn((key: string) =>
+      inOrder(async () => {
+        if (kvStore.unreadable === 0) return { ok: true, value: values.get(key) };
+        kvStore.unreadable -= 1;
+        return { ok: false };
+      }),
+    ),
+    set: vi.fn((key: string, value: unknown) =>
+      inOrder(async () => {
         values.set(key, value);
         return true;
       }),
-      del: vi.fn(async (key: string) => values.delete(key) || true),
-    },
+    ),
+    del: vi.fn((key: string) =>
+      inOrder(async () => {
+        values.delete(key);
+        return true;
+      }),
+    ),
   };
+  return { kvStore };
 });
 vi.mock('../video', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../video')>()),
@@ -35,7 +64,13 @@ let outbox: Outbox;
 let api: { createMessage: ReturnType<typeof vi.fn> };
 let uploads: { uploadFile: ReturnType<typeof vi.fn> };
 let platform: { setSendsPending: ReturnType<typeof vi.fn> };
-let kv: { values: Map<string, unknown>; set: ReturnType<typeof vi.fn> };
+let kv: {
+  values: Map<string, unknown>;
+  gate: Promise<void>;
+  reset: (unreadable: number) => void;
+  set: ReturnType<typeof vi.fn>;
+  del: ReturnType<typeof vi.fn>;
+};
 let video: typeof import('../video');
 let session: typeof import('../../foundation/session');
 let toasts: typeof import('../../foundation/toast');
@@ -51,7 +86,7 @@ function sentMessage(id: number): Message {
 const photo = (name: string) => new File(['jpeg'], name, { type: 'image/jpeg' });
 const bodies = () => api.createMessage.mock.calls.map((call) => call[1] as Record<string, unknown>);
 
-async function loadOutbox(storedFor: Record<string, unknown[]> = {}, signedInAs: string | null = ADA) {
+async function loadOutbox(storedFor: Record<string, unknown[]> = {}, signedInAs: string | null = ADA, unreadable = 0) {
   vi.resetModules();
   localStorage.clear();
   if (signedInAs) {
@@ -59,7 +94,7 @@ async function loadOutbox(storedFor: Record<string, unknown[]> = {}, signedInAs:
     localStorage.setItem('tv.email', signedInAs);
   }
   kv = (await import('../../foundation/kv-store')).kvStore as unknown as typeof kv;
-  kv.values.clear();
+  kv.reset(unreadable);
   for (const [email, items] of Object.entries(storedFor)) kv.values.set(`outbox:${email}`, items);
   api = (await import('../api')) as unknown as typeof api;
   uploads = (await import('../../foundation/uploads')) as unknown as typeof uploads;
@@ -196,7 +231,9 @@ describe('busy state and the quit question', () => {
     outbox.sendText(1, 'two');
     outbox.sendText(1, 'three');
     await waitFor(() => expect(items()).toEqual([]));
-    expect(platform.setSendsPending.mock.calls.map((call) => call[0])).toEqual([true, false, true, false, true, false]);
+    await waitFor(() =>
+      expect(platform.setSendsPending.mock.calls.map((call) => call[0])).toEqual([true, false, true, false, true, false]),
+    );
   });
 
   it('asks before the page is left only while something is on its way', async () => {
@@ -290,7 +327,7 @@ describe('the stored outbox', () => {
   it('brings back what was waiting as not sent, with a preview, and sends nothing before Retry', async () => {
     await loadOutbox({ [ADA]: [voiceNote('v1'), { id: 't1', groupId: 4, kind: 'text', content: 'hello', status: 'sending' }, { junk: true }] });
     expect(items()).toMatchObject([
-      { id: 'v1', kind: 'audio', status: 'error', error: 'Not sent — Brindlemoor closed before it went. Retry to send it.', previewUrl: 'blob:preview-1', durationMs: 3200 },
+      { id: 'v1', kind: 'audio', status: 'error', error: 'Not sent — Brindlemoor closed or you were signed out before it went. Retry to send it.', previewUrl: 'blob:preview-1', durationMs: 3200 },
       { id: 't1', kind: 'text', status: 'error', content: 'hello' },
     ]);
     expect(api.createMessage).not.toHaveBeenCalled();
@@ -354,5 +391,39 @@ describe('the stored outbox', () => {
     await act(async () => {});
     expect(items().map((item) => item.id)).toEqual(['b1']);
     expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ content: 'from Ada' }]);
+  });
+
+  it('writes the stored list before the shell hears that nothing is on its way, and a quit waits for it', async () => {
+    await loadOutbox();
+    const sent = deferred<Message>();
+    api.createMessage.mockReturnValue(sent.promise);
+    outbox.sendText(1, 'delivered at the last moment');
+    await waitFor(() => expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ content: 'delivered at the last moment' }]));
+    const store = deferred<void>();
+    kv.gate = store.promise;
+    sent.resolve(sentMessage(1));
+    await waitFor(() => expect(items()).toEqual([]));
+    // Removed at once, not after the debounce; the shell still counts the message as pending.
+    expect(kv.del).toHaveBeenCalledWith(`outbox:${ADA}`);
+    expect(platform.setSendsPending.mock.calls).toEqual([[true]]);
+    let quits: boolean | undefined;
+    void outbox.confirmPendingSends('quit').then((answer) => (quits = answer));
+    await act(async () => {});
+    expect(quits).toBeUndefined();
+    store.resolve();
+    await waitFor(() => expect(platform.setSendsPending.mock.calls).toEqual([[true], [false]]));
+    await waitFor(() => expect(quits).toBe(true));
+    expect(kv.values.has(`outbox:${ADA}`)).toBe(false);
+  });
+
+  it('never writes over a stored list it could not read, and reads it again at the next change', async () => {
+    await loadOutbox({ [ADA]: [{ id: 't0', groupId: 1, kind: 'text', content: 'from before', status: 'sending' }] }, ADA, 1);
+    expect(items()).toEqual([]);
+    api.createMessage.mockReturnValue(new Promise(() => {}));
+    outbox.sendText(1, 'new');
+    await waitFor(() => expect(items().map((item) => item.content)).toEqual(['from before', 'new']));
+    await waitFor(() => expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ content: 'from before' }, { content: 'new' }]));
+    expect(kv.del).not.toHaveBeenCalled();
+    for (const [, written] of kv.set.mock.calls) expect(written).toMatchObject([{ id: 't0' }, {}]);
   });
 });

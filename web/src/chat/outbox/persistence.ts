@@ -9,7 +9,8 @@ import type { OutboxItem, OutboxKind } from './types';
 
 export const OUTBOX_PREFIX = 'outbox:';
 export const PERSIST_DEBOUNCE_MS = 300;
-export const NOT_SENT_TEXT = 'Not sent — Brindlemoor closed before it went. Retry to send it.';
+/** What was waiting comes back with this after a restart, and after an expired session is signed in again. */
+export const NOT_SENT_TEXT = 'Not sent — Brindlemoor closed or you were signed out before it went. Retry to send it.';
 
 export function outboxKey(email: string): string {
   return OUTBOX_PREFIX + email.toLowerCase();
@@ -23,6 +24,8 @@ let readFor: string | null = null;
 let quiet = false;
 // The address being logged out: nothing more is written for it.
 let discarding: string | null = null;
+// The address whose stored list is being read.
+let restoring: string | null = null;
 let timer: ReturnType<typeof setTimeout> | null = null;
 
 type StoredItem = Pick<OutboxItem, 'id' | 'groupId' | 'kind' | 'status' | 'replyTo'> &
@@ -70,9 +73,12 @@ function revive(value: unknown): OutboxItem | null {
   return typeof value.caption === 'string' ? { ...media, caption: value.caption } : media;
 }
 
+// The newest write or removal of a stored list; the key-value store runs them
+// in order, so when it settles every earlier one has too.
+let writing: Promise<unknown> = Promise.resolve();
+
 function write(email: string, items: readonly OutboxItem[]): void {
-  if (items.length === 0) void kvStore.del(outboxKey(email));
-  else void kvStore.set(outboxKey(email), items.map(reduce));
+  writing = items.length === 0 ? kvStore.del(outboxKey(email)) : kvStore.set(outboxKey(email), items.map(reduce));
 }
 
 function cancelTimer(): void {
@@ -80,15 +86,41 @@ function cancelTimer(): void {
   timer = null;
 }
 
+/** The signed-in address when the list may be written for it now. */
+function writableFor(): string | null {
+  const email = signedIn;
+  return email !== null && !quiet && readFor === email && discarding !== email ? email : null;
+}
+
 /** Writes the list 300 ms after the last change, if the same account is still signed in then. */
 export function persistOutbox(): void {
   const email = signedIn;
-  if (email === null || quiet || readFor !== email || discarding === email) return;
+  if (email === null || quiet || discarding === email) return;
+  if (readFor !== email) {
+    // Its stored list has not been read (or could not be): it is read before anything is written over it.
+    if (restoring !== email) void restoreOutbox(email);
+    return;
+  }
   cancelTimer();
   timer = setTimeout(() => {
     timer = null;
     if (signedIn === email && discarding !== email) write(email, getOutbox());
   }, PERSIST_DEBOUNCE_MS);
+}
+
+/**
+ * Writes the list now instead of after the debounce, and settles once the
+ * store holds it (or failed to): before the shell hears that nothing is on
+ * its way, so that a quit at that moment cannot leave a delivered message
+ * in the stored list, to be offered again at the next start.
+ */
+export async function flushOutbox(): Promise<void> {
+  const email = writableFor();
+  if (email !== null) {
+    cancelTimer();
+    write(email, getOutbox());
+  }
+  await writing;
 }
 
 subscribeOutbox(persistOutbox);
@@ -120,11 +152,15 @@ export function switchAccount(next: string | null): void {
 
 export async function restoreOutbox(email: string): Promise<void> {
   const generation = outboxGeneration();
-  const stored = await kvStore.get(outboxKey(email));
+  restoring = email;
+  const stored = await kvStore.read(outboxKey(email));
+  if (restoring === email) restoring = null;
   if (signedIn !== email || outboxGeneration() !== generation) return;
+  // Unreadable: nothing is written over it; the next change reads it again.
+  if (!stored.ok) return;
   readFor = email;
   const present = new Set(getOutbox().map((item) => item.id));
-  const restored = (Array.isArray(stored) ? stored : [])
+  const restored = (Array.isArray(stored.value) ? stored.value : [])
     .map(revive)
     .filter((item): item is OutboxItem => item !== null && !present.has(item.id));
   if (restored.length > 0) quietly(() => setOutbox([...restored, ...getOutbox()]));
@@ -141,5 +177,7 @@ export async function discardOutbox(email: string | null): Promise<void> {
   const key = email.toLowerCase();
   discarding = key;
   if (signedIn === key) cancelTimer();
-  await kvStore.del(outboxKey(key));
+  const removed = kvStore.del(outboxKey(key));
+  writing = removed;
+  await removed;
 }

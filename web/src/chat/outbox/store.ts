@@ -1,8 +1,6 @@
 // The outbox list, indexed by group, with its subscribers. Every change goes
-// through `setOutbox`, which also tells the shell when the outbox turns busy
-// or idle, so that quitting asks first while something is on its way.
+// through `setOutbox`; persistence and the shell's busy state follow it.
 import { useSyncExternalStore } from 'react';
-import { setSendsPending } from '../../foundation/platform';
 import { createStore, type Listener } from '../../foundation/store';
 import type { OutboxItem } from './types';
 
@@ -14,7 +12,6 @@ interface OutboxState {
 }
 
 const state = createStore<OutboxState>({ items: EMPTY, byGroup: new Map() });
-let reportedBusy = false;
 
 export function getOutbox(): readonly OutboxItem[] {
   return state.get().items;
@@ -40,13 +37,7 @@ export function setOutbox(next: readonly OutboxItem[]): void {
     if (list) list.push(item);
     else byGroup.set(item.groupId, [item]);
   }
-  // Persistence is one of the subscribers.
   state.set({ items: next, byGroup });
-  const busy = outboxBusy();
-  if (busy !== reportedBusy) {
-    reportedBusy = busy;
-    void setSendsPending(busy);
-  }
 }
 
 export function patchOutboxItem(id: string, changes: Partial<OutboxItem>): void {

@@ -341,3 +341,42 @@ describe('recording through the audio encoder', () => {
     expect(refusing.track.stop).toHaveBeenCalled();
   });
 });
+
+describe('a cancel while the recording is being stopped', () => {
+  /** Each engine's world, and what happens in it once recording runs. */
+  const ENGINES = {
+    'the media recorder': {
+      support: { ok: true, path: 'mediarecorder', mimeType: 'audio/mp4;codecs=mp4a.40.2' } as const,
+      world: () => ({ ...fakeMediaRecorderWorld(), running: () => {} }),
+    },
+    'the audio encoder': {
+      support: { ok: true, path: 'webcodecs' } as const,
+      world: () => {
+        const world = fakeEncoderWorld();
+        const running = () => {
+          world.feed(2);
+          // As a real encoder does: a flush that the encoder's closing cuts short fails.
+          const encoder = world.encoders[0]! as unknown as { state: string; flush: () => Promise<void> };
+          encoder.flush = async () => {
+            await null;
+            if (encoder.state === 'closed') throw new DOMException('Aborted due to close()', 'AbortError');
+          };
+        };
+        return { ...world, running };
+      },
+    },
+  };
+
+  it.each(Object.keys(ENGINES) as (keyof typeof ENGINES)[])('through %s gives no file, only "Recording was cancelled."', async (name) => {
+    Object.assign(muxed, { chunks: [], finalized: 0, options: null });
+    const engine = ENGINES[name];
+    const world = engine.world();
+    const recording = await recorder.startRecording(engine.support, () => {});
+    world.running();
+    const stopping = recording.stop();
+    recording.cancel();
+    await expect(stopping).rejects.toThrow('Recording was cancelled.');
+    expect(muxed.finalized).toBe(0);
+    expect(world.track.stop).toHaveBeenCalled();
+  });
+});

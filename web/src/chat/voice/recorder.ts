@@ -387,6 +387,9 @@ async function recordWithEncoder(capture: Capture, onTrackEnded?: () => void): P
         } finally {
           closeEncoder();
         }
+        // A cancel while the encoder flushed closes it under the flush: no file then,
+        // and not the encoder's complaint about being closed either.
+        if (cancelled) throw new Error(RECORDING_CANCELLED);
         if (encoderError) throw encoderError;
         muxer.finalize();
         return voiceNoteResult([target.buffer], (frames / sampleRate) * 1000, capture.levels);

@@ -8,6 +8,7 @@ import { toast } from '../../foundation/toast';
 import { Button } from '../../foundation/ui/Button';
 import { Modal } from '../../foundation/ui/Modal';
 import { updatePostInCaches } from '../post-caches';
+import { sortedImages } from '../post-images';
 import { categoriesKey, postKey } from '../post-keys';
 import { CATEGORIES_STALE_MS } from '../post-queries';
 import { fetchCategories, updatePost, type PostUpdate } from '../posts-api';
@@ -31,6 +32,11 @@ export function EditPostDialog({ post, open, onClose }: EditPostDialogProps) {
   );
 }
 
+/** The post's category as the service may send it: the category record, else its id. */
+export function postCategoryId(post: Post): number | null {
+  return post.category?.id ?? post.post_category_id ?? null;
+}
+
 /** What the edit changes, or null when nothing did. */
 export function postChanges(
   post: Post,
@@ -41,7 +47,7 @@ export function postChanges(
 ): PostUpdate | null {
   const update: PostUpdate = {};
   if (content !== (post.content ?? '').trim()) update.content = content;
-  if (category !== (post.post_category_id ?? null)) update.post_category_id = category;
+  if (category !== postCategoryId(post)) update.post_category_id = category;
   if (removedImages.length > 0) update.removed_images = [...removedImages];
   if (newPaths.length > 0) update.images = [...newPaths];
   return Object.keys(update).length > 0 ? update : null;
@@ -50,14 +56,14 @@ export function postChanges(
 export function EditPostForm({ post, onClose }: { post: Post; onClose: () => void }) {
   const client = useQueryClient();
   const [body, setBody] = useState(() => decodeMentions(post.content));
-  const [category, setCategory] = useState<number | null>(post.post_category_id ?? null);
+  const [category, setCategory] = useState<number | null>(() => postCategoryId(post));
   const [removed, setRemoved] = useState<number[]>([]);
   const { photos, add, retry, remove } = usePhotoDrafts();
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const categories = useQuery({ queryKey: categoriesKey, queryFn: fetchCategories, staleTime: CATEGORIES_STALE_MS });
 
-  const kept = post.images.filter((image) => image.id === undefined || !removed.includes(image.id));
+  const kept = sortedImages(post.images).filter((image) => image.id === undefined || !removed.includes(image.id));
   const imageCount = kept.length + photos.length;
   const content = encodeMentions(body.text, body.mentions).trim();
   const changes = postChanges(

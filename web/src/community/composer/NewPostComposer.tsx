@@ -16,6 +16,7 @@ import { categoriesKey, feedRootKey } from '../post-keys';
 import { CATEGORIES_STALE_MS, requestFeedRefresh } from '../post-queries';
 import { createPost, fetchCategories } from '../posts-api';
 import { CategorySelect, ComposerFooter, FooterEnd, PhotoGrid } from './composer-parts';
+import { useDialogFileDrop } from './dialog-file-drop';
 import { imagesOnly, isUploading, POST_PHOTO_LIMIT, roomMessage, usePhotoDrafts } from './photo-drafts';
 import { mentionsStillInText } from './post-mentions';
 import { PostTextField, type PostBody } from './PostTextField';
@@ -63,7 +64,7 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
   const loaded = email !== null && loadedFor === email;
   const [sending, setSending] = useState(false);
   const [sendError, setSendError] = useState<string | null>(null);
-  const [dragging, setDragging] = useState(false);
+  const bodyRef = useRef<HTMLDivElement>(null);
   const resets = useRef(0);
   const categories = useQuery({ queryKey: categoriesKey, queryFn: fetchCategories, staleTime: CATEGORIES_STALE_MS, enabled: open });
 
@@ -106,6 +107,8 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
     if (images.length > room) toast.info(roomMessage(room));
     if (room > 0) add(images.slice(0, room).map((file) => ({ file })));
   };
+
+  const dragging = useDialogFileDrop(bodyRef, open, addFiles);
 
   const reset = () => {
     resets.current += 1;
@@ -160,22 +163,7 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
   const hasContent = text.trim() !== '' || photos.length > 0;
   return (
     <Modal open={open} onClose={onClose} title="New post" width="max-w-xl" className="post-composer">
-      <div
-        className="post-composer-body"
-        onDragOver={(event) => {
-          if (!event.dataTransfer.types.includes('Files')) return;
-          event.preventDefault();
-          setDragging(true);
-        }}
-        onDragLeave={(event) => {
-          if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setDragging(false);
-        }}
-        onDrop={(event) => {
-          event.preventDefault();
-          setDragging(false);
-          addFiles(event.dataTransfer.files);
-        }}
-      >
+      <div ref={bodyRef} className="post-composer-body">
         <PostTextField
           body={body}
           onChange={setBody}
@@ -185,7 +173,6 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
           placeholder="Share something with the community… use @ to mention someone"
         />
         <PhotoGrid photos={photos} disabled={sending} removeLabel="Remove image" onRetry={retry} onRemove={remove} />
-        {dragging && <div className="post-drop-overlay">Drop photos to add</div>}
       </div>
       <ComposerFooter
         addLabel={loaded ? ' Add photos ' : 'Loading photos…'}
@@ -214,6 +201,7 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
           </Button>
         </FooterEnd>
       </ComposerFooter>
+      {dragging && <div className="post-drop-overlay">Drop photos to add</div>}
     </Modal>
   );
 }

@@ -1,6 +1,6 @@
 // The text field of the post dialogs: mentions with their picker, Ctrl+Enter to
 // send, and pasted pictures handed to the dialog as photos.
-import { useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import { useId, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
 import type { MentionRef } from '../../foundation/mentions';
 import { pickHighlightedMention } from '../../foundation/mention-pick';
 import type { Mentionable } from '../../foundation/schemas';
@@ -34,13 +34,17 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
   const field = useRef<HTMLTextAreaElement>(null);
   const [query, setQuery] = useState<string | null>(null);
   const [active, setActive] = useState(0);
+  const pickerId = useId();
 
   const readQuery = () => {
     const element = field.current;
     if (!element) return;
     const next = postMentionQuery(element.value.slice(0, element.selectionStart ?? element.value.length));
+    // Read again on every key release too: the highlight only starts over for a new query,
+    // so the arrow keys' moves stay.
+    if (next === query) return;
     setQuery(next);
-    if (next !== null) setActive(0);
+    setActive(0);
   };
 
   const pick = (member: Mentionable) => {
@@ -61,10 +65,20 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
   };
 
   const onKeyDown = async (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    // Sending comes first: with the picker open it closes and the post goes.
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
+      if (event.nativeEvent.isComposing) return;
+      event.preventDefault();
+      setQuery(null);
+      onSubmit();
+      return;
+    }
     if (query !== null) {
       if (event.key === 'ArrowDown') {
         event.preventDefault();
-        setActive((index) => index + 1);
+        // The last member listed stays highlighted, so Enter still picks someone.
+        const rows = document.getElementById(pickerId)?.querySelectorAll('[role="option"]').length ?? 0;
+        setActive((index) => Math.max(0, Math.min(index + 1, rows - 1)));
         return;
       }
       if (event.key === 'ArrowUp') {
@@ -85,11 +99,6 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
         else setQuery(null);
         return;
       }
-    }
-    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !event.nativeEvent.isComposing) {
-      event.preventDefault();
-      setQuery(null);
-      onSubmit();
     }
   };
 
@@ -121,6 +130,7 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
       />
       {query !== null && (
         <MentionPicker
+          id={pickerId}
           query={query}
           source={mentionSource}
           sourceKey={POSTS_MENTION_SOURCE}

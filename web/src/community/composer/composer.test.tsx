@@ -1,4 +1,5 @@
-import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, createEvent, fireEvent, screen, waitFor } from '@testing-library/react';
+import { useState } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import 'fake-indexeddb/auto';
 import { sessionStore } from '../../foundation/session';
@@ -6,17 +7,28 @@ import { installDialogMethods } from '../../foundation/testing/dialog';
 import { getToasts } from '../../foundation/toast';
 import type { Post } from '../../foundation/schemas';
 import { renderInApp } from '../testing/render';
-import { postChanges } from './EditPostDialog';
+import { EditPostDialog, postChanges } from './EditPostDialog';
 import { NewPostComposer } from './NewPostComposer';
 import { roomMessage } from './photo-drafts';
 import { postMentionQuery } from './post-mentions';
+import { PostTextField, type PostBody } from './PostTextField';
 
 const upload = vi.hoisted(() => vi.fn());
 vi.mock('../../foundation/uploads', () => ({ uploadFile: upload }));
 vi.mock('../posts-api', async (original) => ({
   ...(await original<typeof import('../posts-api')>()),
-  fetchCategories: () => Promise.resolve([{ id: 3, name: 'Events' }]),
+  fetchCategories: () => Promise.resolve([{ id: 2, name: 'News' }, { id: 3, name: 'Events' }]),
   createPost: vi.fn(),
+  fetchMentionableUsers: () =>
+    Promise.resolve({
+      data: [
+        { id: 1, name: 'Ann Lee' },
+        { id: 2, name: 'Bea Chen' },
+        { id: 3, name: 'Cal Moor' },
+      ],
+      current_page: 1,
+      last_page: 1,
+    }),
 }));
 
 installDialogMethods();
@@ -46,6 +58,51 @@ describe('mention queries while writing a post', () => {
   });
 });
 
+describe('keys while the mention picker is open', () => {
+  function Field({ onSubmit }: { onSubmit: () => void }) {
+    const [body, setBody] = useState<PostBody>({ text: '', mentions: [] });
+    return <PostTextField body={body} onChange={setBody} onSubmit={onSubmit} onPasteImages={() => {}} />;
+  }
+  // As a keyboard presses them: down, then up again, each read back by the field.
+  const press = (field: HTMLElement, key: string, modifiers: { ctrlKey?: boolean; metaKey?: boolean } = {}) => {
+    fireEvent.keyDown(field, { key, ...modifiers });
+    fireEvent.keyUp(field, { key, ...modifiers });
+  };
+
+  it.each([
+    { keys: ['Enter'], text: '@Ann Lee ' },
+    { keys: ['ArrowDown', 'Enter'], text: '@Bea Chen ' },
+    { keys: ['ArrowDown', 'ArrowDown', 'ArrowUp', 'Tab'], text: '@Bea Chen ' },
+    { keys: ['ArrowUp', 'Enter'], text: '@Ann Lee ' },
+    { keys: ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'], text: '@Cal Moor ' },
+  ])('$keys picks $text', async ({ keys, text }) => {
+    const onSubmit = vi.fn();
+    await renderInApp(<Field onSubmit={onSubmit} />);
+    const field = screen.getByRole('textbox', { name: 'Post text' }) as HTMLTextAreaElement;
+    fireEvent.change(field, { target: { value: '@' } });
+    fireEvent.keyUp(field, { key: '@' });
+    await screen.findByRole('option', { name: 'Cal Moor' });
+    for (const key of keys) press(field, key);
+    await waitFor(() => expect(field.value).toBe(text));
+    expect(screen.queryByRole('listbox', { name: 'People to mention' })).toBeNull();
+    expect(onSubmit).not.toHaveBeenCalled();
+  });
+
+  it.each([{ ctrlKey: true }, { metaKey: true }])('%o with Enter closes the picker and sends', async (modifier) => {
+    const onSubmit = vi.fn();
+    await renderInApp(<Field onSubmit={onSubmit} />);
+    const field = screen.getByRole('textbox', { name: 'Post text' }) as HTMLTextAreaElement;
+    fireEvent.change(field, { target: { value: 'Hello @' } });
+    fireEvent.keyUp(field, { key: '@' });
+    await screen.findByRole('option', { name: 'Ann Lee' });
+    press(field, 'ArrowDown');
+    fireEvent.keyDown(field, { key: 'Enter', ...modifier });
+    expect(onSubmit).toHaveBeenCalledTimes(1);
+    expect(field.value).toBe('Hello @');
+    await waitFor(() => expect(screen.queryByRole('listbox', { name: 'People to mention' })).toBeNull());
+  });
+});
+
 describe('room for photos', () => {
   it.each([
     [2, 'Only 2 more photos fit — a post holds 10.'],
@@ -71,6 +128,41 @@ describe('room for photos', () => {
     expect(post).toHaveProperty('disabled', false);
   });
 
+  it.each([
+    ['its title', () => screen.getByRole('heading', { name: 'New post' })],
+    ['the text field', () => screen.getByRole('textbox', { name: 'Post text' })],
+    ['the footer', () => document.querySelector('.post-composer-footer')!],
+    ['a footer button', () => screen.getByRole('button', { name: 'Cancel' })],
+  ])('files dragged over %s show the overlay, and dropped there they are added', async (_name, where) => {
+    upload.mockImplementation(() => new Promise<string>(() => {}));
+    await renderInApp(<NewPostComposer open onClose={() => {}} />);
+    await waitFor(() => expect(screen.getByRole('button', { name: /Add photos/ })).not.toHaveProperty('disabled', true), { timeout: 5000 });
+    const target = where();
+    fireEvent.dragEnter(target, { dataTransfer: { types: ['Files'] } });
+    fireEvent.dragOver(target, { dataTransfer: { types: ['Files'] } });
+    expect(screen.getByText('Drop photos to add')).toBeTruthy();
+    fireEvent.drop(target, { dataTransfer: { files: [image('a.png'), image('b.png')], types: ['Files'] } });
+    expect(screen.queryByText('Drop photos to add')).toBeNull();
+    expect(document.querySelectorAll('.post-photo-tile')).toHaveLength(2);
+  });
+
+  it('the overlay goes when the drag leaves the dialog, not when it moves within it', async () => {
+    await renderInApp(<NewPostComposer open onClose={() => {}} />);
+    const title = screen.getByRole('heading', { name: 'New post' });
+    const footer = document.querySelector('.post-composer-footer')!;
+    // This document has no drag events of its own, so the one that leaves is made by hand.
+    const leave = (from: Element, to: Element) => {
+      const event = createEvent.dragLeave(from, { dataTransfer: { types: ['Files'] } });
+      Object.defineProperty(event, 'relatedTarget', { value: to });
+      fireEvent(from, event);
+    };
+    fireEvent.dragOver(title, { dataTransfer: { types: ['Files'] } });
+    leave(title, footer);
+    expect(screen.getByText('Drop photos to add')).toBeTruthy();
+    leave(footer, document.body);
+    expect(screen.queryByText('Drop photos to add')).toBeNull();
+  });
+
   it('a failed upload keeps Post disabled until retried', async () => {
     upload.mockRejectedValueOnce(new Error('offline')).mockResolvedValueOnce('uploads/a.png');
     await renderInApp(<NewPostComposer open onClose={() => {}} />);
@@ -80,6 +172,35 @@ describe('room for photos', () => {
     expect(screen.getByRole('button', { name: 'Post' })).toHaveProperty('disabled', true);
     fireEvent.click(retry);
     await waitFor(() => expect(screen.getByRole('button', { name: 'Post' })).toHaveProperty('disabled', false));
+  });
+});
+
+describe('the edit dialog at its start', () => {
+  const edited = (extra: Partial<Post>) =>
+    ({ id: 9, content: 'Hello', is_hidden: false, user: { id: 1, name: 'Ann' }, images: [], ...extra }) as unknown as Post;
+
+  it.each([
+    { name: 'the category record', extra: { category: { id: 3, name: 'Events' }, post_category_id: null }, shown: '3' },
+    { name: 'the record over the id', extra: { category: { id: 3, name: 'Events' }, post_category_id: 2 }, shown: '3' },
+    { name: 'the id without a record', extra: { category: null, post_category_id: 2 }, shown: '2' },
+    { name: 'neither', extra: {}, shown: '' },
+  ])('takes its category from $name, and Save waits for a change', async ({ extra, shown }) => {
+    await renderInApp(<EditPostDialog post={edited(extra)} open onClose={() => {}} />);
+    const select = screen.getByRole('combobox', { name: 'Category' }) as HTMLSelectElement;
+    await screen.findByRole('option', { name: 'Events' });
+    expect(select.value).toBe(shown);
+    expect(screen.getByRole('button', { name: 'Save' })).toHaveProperty('disabled', true);
+  });
+
+  it('shows the pictures in their order, a missing order as 0', async () => {
+    const images = [
+      { id: 1, order: 2, image_path_url: 'https://img.test/c.jpg' },
+      { id: 2, order: 1, image_path_url: 'https://img.test/b.jpg' },
+      { id: 3, image_path_url: 'https://img.test/a.jpg' },
+    ];
+    await renderInApp(<EditPostDialog post={edited({ images } as Partial<Post>)} open onClose={() => {}} />);
+    const shown = [...document.querySelectorAll('.post-photo-tile img')].map((img) => img.getAttribute('src'));
+    expect(shown).toEqual(['https://img.test/a.jpg', 'https://img.test/b.jpg', 'https://img.test/c.jpg']);
   });
 });
 

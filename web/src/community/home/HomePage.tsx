@@ -128,7 +128,8 @@ export function HomePage() {
     }
   };
   const openComposer = () => setComposerOpen(true);
-  const inTopic = topic !== null && topicName ? ` in ${topicLabel(topicName)}` : '';
+  // The topic's name as the service writes it; only the rail and the menu capitalise it.
+  const inTopic = topic !== null && topicName ? ` in ${topicName}` : '';
 
   const feedBody = () => {
     if (feed.isPending) return filtered ? <Spinner className="feed-spinner" /> : <FeedSkeleton />;
@@ -158,7 +159,7 @@ export function HomePage() {
       if (topic !== null) {
         return (
           <EmptyState
-            title={`No posts in ${topicName ? topicLabel(topicName) : 'this category'} yet`}
+            title={`No posts in ${topicName ?? 'this category'} yet`}
             body="Try another category, or start the conversation."
             action={write}
           />

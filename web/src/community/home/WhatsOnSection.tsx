@@ -6,7 +6,7 @@ import { openExternal } from '../../foundation/platform';
 import type { Experience } from '../../foundation/schemas';
 import { CalendarIcon, ExternalLinkIcon, MapPinIcon } from '../../foundation/ui/icons';
 import { useExperiences } from '../experiences-api';
-import { experienceDateText, experienceLabel, experiencePlace, experienceStatus } from './experience-text';
+import { experienceDateParts, experienceLabel, experiencePlace, experienceStatus } from './experience-text';
 
 export const RAIL_EVENTS = 5;
 
@@ -53,6 +53,7 @@ export function ExperienceCard({ e }: { e: Experience }) {
   const place = experiencePlace(e);
   const status = experienceStatus(e);
   const memberPrice = e.price?.member_display;
+  const date = experienceDateParts(e);
   return (
     <button type="button" className="experience-card" aria-label={experienceLabel(e)} onClick={() => void openExternal(e.url)}>
       {e.image_url ? (
@@ -71,7 +72,9 @@ export function ExperienceCard({ e }: { e: Experience }) {
         <span className="experience-title">{e.title}</span>
         <span className="experience-line">
           <CalendarIcon aria-hidden="true" />
-          {experienceDateText(e)}
+          {/* A narrow card shortens the date before the time. */}
+          <span>{date.date}</span>
+          {date.time !== null && <span className="experience-time">· {date.time}</span>}
         </span>
         <span className="experience-line">
           {e.price?.display && <span className={memberPrice ? 'experience-struck' : undefined}>{e.price.display}</span>}
@@ -79,7 +82,7 @@ export function ExperienceCard({ e }: { e: Experience }) {
           {!memberPrice && place && (
             <>
               <MapPinIcon aria-hidden="true" />
-              {place}
+              <span>{place}</span>
             </>
           )}
         </span>

@@ -1,9 +1,16 @@
 // The lines an event card reads.
 import type { Experience } from '../../foundation/schemas';
 
+/** The date line in its two parts (the time part null when there is none). */
+export function experienceDateParts(event: Experience): { date: string; time: string | null } {
+  if (!event.start_date && !event.date_range) return { date: 'Date coming soon', time: null };
+  const parts = [event.date_range, event.time_range].filter((part): part is string => Boolean(part));
+  return parts.length === 2 ? { date: parts[0]!, time: parts[1]! } : { date: parts[0] ?? '', time: null };
+}
+
 export function experienceDateText(event: Experience): string {
-  if (!event.start_date && !event.date_range) return 'Date coming soon';
-  return [event.date_range, event.time_range].filter(Boolean).join(' · ');
+  const { date, time } = experienceDateParts(event);
+  return time === null ? date : `${date} · ${time}`;
 }
 
 export function experiencePlace(event: Experience): string | null {

@@ -57,4 +57,20 @@ describe('partners page', () => {
     expect(app.router.history.length).toBe(length);
     expect(within(document.querySelector('.partner-detail')!).getByRole('heading', { name: 'Partner 002' })).toBeTruthy();
   });
+
+  it('below the wide layout the detail covers the list, which stays as it was for "Back to directory"', async () => {
+    service(1);
+    const app = await renderInApp(<PartnersPage />, { at: '/partners' });
+    await waitFor(() => expect(rows().length).toBe(15));
+    const list = document.querySelector('.partners-list')!;
+    fireEvent.click(rows()[9]!);
+    await waitFor(() => expect(app.router.state.location.search).toEqual({ id: 10 }));
+    expect(document.querySelector('.partners-list')).toBe(list);
+    expect(list.closest('.partners-pane')!.getAttribute('aria-hidden')).toBe('true');
+    expect(rows()).toHaveLength(0);
+    fireEvent.click(screen.getByRole('button', { name: 'Back to directory' }));
+    await waitFor(() => expect(app.router.state.location.search).toEqual({}));
+    expect(document.querySelector('.partners-list')).toBe(list);
+    expect(rows()).toHaveLength(15);
+  });
 });

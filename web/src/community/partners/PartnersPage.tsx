@@ -169,7 +169,14 @@ export function PartnersPage() {
         </button>
       </PageHeader>
       <div className="partners-body">
-        {(wide || !selected) && <div className={classNames('partners-pane', wide && 'partners-pane-wide')}>{listPane()}</div>}
+        {/* Below the wide layout the detail takes the list's place; the list stays laid out
+            underneath, so "Back to directory" finds it where the member left it. */}
+        <div
+          className={classNames('partners-pane', wide && 'partners-pane-wide', !wide && selected && 'partners-pane-covered')}
+          aria-hidden={!wide && selected ? true : undefined}
+        >
+          {listPane()}
+        </div>
         {selected ? (
           <PartnerDetail key={selected.id} partner={selected} onClose={close} />
         ) : (

@@ -1,9 +1,10 @@
 // The partners viewed last, newest first, for the quick switcher.
-import { RECENT_PARTNERS_KEY } from '../../app/sign-out-cleanup';
 import { readKey, writeKey } from '../../foundation/local-storage';
 import type { Partner } from '../../foundation/schemas';
 
 export const MAX_RECENT_PARTNERS = 5;
+/** Where they are kept; removed at sign-out. */
+export const RECENT_PARTNERS_KEY = 'tv.partners.recent';
 
 export interface RecentPartner {
   id: number;

@@ -24,6 +24,8 @@ export interface MentionPickerProps {
   active: number;
   setActive: (index: number) => void;
   placement?: 'above' | 'below';
+  /** The number of member rows on screen (0 while it first searches, finds nobody, or has closed). */
+  onRowCount?: (count: number) => void;
 }
 
 export function mentionableKey(sourceKey: string, search: string) {
@@ -40,6 +42,7 @@ export function MentionPicker({
   active,
   setActive,
   placement = 'above',
+  onRowCount,
 }: MentionPickerProps) {
   const search = useDebouncedValue(query, MENTION_SEARCH_DEBOUNCE_MS);
   const result = useQuery({
@@ -58,6 +61,12 @@ export function MentionPicker({
     // Only a change in the number of rows moves the highlight; the composer moves it otherwise.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [rows.length]);
+
+  // Before paint too: a text area pointing at its active row must never point at a row that is not there.
+  useLayoutEffect(() => {
+    onRowCount?.(rows.length);
+    return () => onRowCount?.(0);
+  }, [rows.length, onRowCount]);
 
   // Kept in step as part of each commit, so an answer never lags behind the rows on screen.
   const current = useRef<Mentionable | null>(null);
