@@ -57,7 +57,9 @@ const OPEN = {
   },
   'Ctrl+F with nothing focused': {
     open: async (page) => {
-      await page.locator(SCROLLER).click({ position: { x: 5, y: 5 } });
+      // Not a click into the list: a click on a row gives the row the focus.
+      await page.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
+      assert.equal(await focused(page), 'body');
       await page.keyboard.press('Control+f');
     },
     back: COMPOSER,
