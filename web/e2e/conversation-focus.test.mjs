@@ -57,7 +57,7 @@ const OPEN = {
   },
   'Ctrl+F with nothing focused': {
     open: async (page) => {
-      // Not a click into the list: a click on a row gives the row the focus.
+      // A click in the list would land on a row, which takes the focus for its actions.
       await page.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
       assert.equal(await focused(page), 'body');
       await page.keyboard.press('Control+f');
