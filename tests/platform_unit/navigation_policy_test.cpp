@@ -23,6 +23,10 @@ TEST(NavigationPolicy, TheViewKeepsToThePagesOrigin) {
       {"app://localhost/chat/42?message=7#m", T::ThisView, K::Reload, false, V::Follow},
       {"app://localhost/", T::ThisView, K::BackForward, false, V::Follow},
       {"app://LOCALHOST/home", T::ThisView, K::LinkClicked, true, V::Follow},
+      // The page's origin followed by what no parse takes is no address of it.
+      {"app://localhost/a b", T::ThisView, K::Other, false, V::Refuse},
+      {"app://localhost/\x01", T::ThisView, K::Other, false, V::Refuse},
+      {"app://localhost", T::ThisView, K::Other, false, V::Follow},
       // Another origin, whoever asks, in this view.
       {"https://example.org/", T::ThisView, K::Other, false, V::Refuse},
       {"file:///etc/passwd", T::ThisView, K::Other, false, V::Refuse},
