@@ -1,7 +1,6 @@
 """A process and every process below it, read from /proc: the program's web processes
 count with it when the benchmarks weigh memory and CPU time."""
 import os
-import time
 
 PAGE = os.sysconf("SC_PAGE_SIZE")
 PRESENT = 1 << 63
@@ -37,7 +36,6 @@ def pss_kib(pid):
         except (OSError, StopIteration):
             pass
     return total
-
 
 
 def _add_frames(pagemap, start, end, frames):
@@ -95,23 +93,3 @@ def cpu_seconds(pids):
         except (OSError, ValueError, IndexError):
             pass
     return ticks / CLOCK_TICKS
-
-
-def wait_gone(pids, timeout=15.0):
-    """Until none of the processes runs any more (a zombie counts as gone), so that one
-    run's web processes do not weigh on the next; false on time-out."""
-    deadline = time.monotonic() + timeout
-    while True:
-        running = []
-        for p in pids:
-            try:
-                with open(f"/proc/{p}/stat") as f:
-                    if f.read().rsplit(")", 1)[1].split()[0] != "Z":
-                        running.append(p)
-            except (OSError, IndexError):
-                pass
-        if not running:
-            return True
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.05)

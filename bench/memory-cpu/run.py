@@ -39,9 +39,10 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 sys.path.insert(0, os.path.join(ROOT, "bench", "lib"))
-from desktop import LOUNGE, Desktop, home_from, open_lounge, session, sides, start_service, templates  # noqa: E402
+from desktop import (LOUNGE, Desktop, home_from, open_lounge, session, sides, start_service, templates,  # noqa: E402
+                     wait_gone)
 from paired import Load, describe_ratio, describe_values, interleave, write_figures  # noqa: E402
-from process_tree import cpu_seconds, pss_kib, resident_kib, tree, wait_gone  # noqa: E402
+from process_tree import cpu_seconds, pss_kib, resident_kib, tree  # noqa: E402
 from harness import BOOTED, SIGNED_IN_FRAME, mapped_windows, program_pid, wait_for  # noqa: E402
 from local_service import subscribers  # noqa: E402
 
