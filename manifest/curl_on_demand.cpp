@@ -97,6 +97,12 @@ CURL* curl_easy_init() {
   return f != nullptr ? f() : nullptr;
 }
 
+// libcurl's own declarations end in an enum before the "..."; its enums are int-sized and
+// promote to nothing, so the start of the variable arguments is where the caller put them.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The value's type follows from the option's number, as libcurl itself reads it: a long,
 // a pointer to data or to a function, or a curl_off_t.
 CURLcode curl_easy_setopt(CURL* easy, CURLoption option, ...) {
