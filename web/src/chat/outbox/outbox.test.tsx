@@ -68,6 +68,7 @@ let kv: {
   values: Map<string, unknown>;
   gate: Promise<void>;
   reset: (unreadable: number) => void;
+  read: ReturnType<typeof vi.fn>;
   set: ReturnType<typeof vi.fn>;
   del: ReturnType<typeof vi.fn>;
 };
@@ -416,13 +417,25 @@ describe('the stored outbox', () => {
     expect(kv.values.has(`outbox:${ADA}`)).toBe(false);
   });
 
-  it('never writes over a stored list it could not read, and reads it again at the next change', async () => {
-    await loadOutbox({ [ADA]: [{ id: 't0', groupId: 1, kind: 'text', content: 'from before', status: 'sending' }] }, ADA, 1);
+  it('never writes over a stored list it could not read, and reads it again, later each time', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    // The start-up read and the first read again fail; the second read again finds the list.
+    await loadOutbox({ [ADA]: [{ id: 't0', groupId: 1, kind: 'text', content: 'from before', status: 'sending' }] }, ADA, 2);
+    const { PERSIST_DEBOUNCE_MS, RESTORE_RETRY_MS } = await import('./persistence');
     expect(items()).toEqual([]);
     api.createMessage.mockReturnValue(new Promise(() => {}));
     outbox.sendText(1, 'new');
-    await waitFor(() => expect(items().map((item) => item.content)).toEqual(['from before', 'new']));
-    await waitFor(() => expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ content: 'from before' }, { content: 'new' }]));
+    const contents = () => items().map((item) => item.content);
+    await vi.advanceTimersByTimeAsync(RESTORE_RETRY_MS);
+    expect(kv.read).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(2 * RESTORE_RETRY_MS - 1);
+    expect(kv.read).toHaveBeenCalledTimes(2);
+    expect(contents()).toEqual(['new']);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(kv.read).toHaveBeenCalledTimes(3);
+    expect(contents()).toEqual(['from before', 'new']);
+    await vi.advanceTimersByTimeAsync(PERSIST_DEBOUNCE_MS);
+    expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ content: 'from before' }, { content: 'new' }]);
     expect(kv.del).not.toHaveBeenCalled();
     for (const [, written] of kv.set.mock.calls) expect(written).toMatchObject([{ id: 't0' }, {}]);
   });

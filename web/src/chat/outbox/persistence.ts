@@ -9,6 +9,9 @@ import type { OutboxItem, OutboxKind } from './types';
 
 export const OUTBOX_PREFIX = 'outbox:';
 export const PERSIST_DEBOUNCE_MS = 300;
+/** A stored list that could not be read is read again after this, twice as long each time up to a limit. */
+export const RESTORE_RETRY_MS = 1000;
+export const RESTORE_RETRY_MAX_MS = 30_000;
 /** What was waiting comes back with this after a restart, and after an expired session is signed in again. */
 export const NOT_SENT_TEXT = 'Not sent — Brindlemoor closed or you were signed out before it went. Retry to send it.';
 
@@ -24,9 +27,8 @@ let readFor: string | null = null;
 let quiet = false;
 // The address being logged out: nothing more is written for it.
 let discarding: string | null = null;
-// The address whose stored list is being read.
-let restoring: string | null = null;
 let timer: ReturnType<typeof setTimeout> | null = null;
+let retryTimer: ReturnType<typeof setTimeout> | null = null;
 
 type StoredItem = Pick<OutboxItem, 'id' | 'groupId' | 'kind' | 'status' | 'replyTo'> &
   Partial<Pick<OutboxItem, 'content' | 'file' | 'caption' | 'durationMs' | 'waveform'>>;
@@ -95,12 +97,7 @@ function writableFor(): string | null {
 /** Writes the list 300 ms after the last change, if the same account is still signed in then. */
 export function persistOutbox(): void {
   const email = signedIn;
-  if (email === null || quiet || discarding === email) return;
-  if (readFor !== email) {
-    // Its stored list has not been read (or could not be): it is read before anything is written over it.
-    if (restoring !== email) void restoreOutbox(email);
-    return;
-  }
+  if (email === null || quiet || readFor !== email || discarding === email) return;
   cancelTimer();
   timer = setTimeout(() => {
     timer = null;
@@ -144,20 +141,32 @@ export function quietly(change: () => void): void {
 export function switchAccount(next: string | null): void {
   const previous = signedIn;
   cancelTimer();
+  if (retryTimer !== null) clearTimeout(retryTimer);
+  retryTimer = null;
   if (previous !== null && readFor === previous && discarding !== previous) write(previous, getOutbox());
   signedIn = next;
   readFor = null;
   if (next !== null) discarding = null;
 }
 
-export async function restoreOutbox(email: string): Promise<void> {
+/**
+ * Brings the account's stored list back. One that cannot be read now (the
+ * store is slow or failing) is never written over: nothing is written for the
+ * account until a later attempt has read it.
+ */
+export async function restoreOutbox(email: string, retryMs = RESTORE_RETRY_MS): Promise<void> {
   const generation = outboxGeneration();
-  restoring = email;
   const stored = await kvStore.read(outboxKey(email));
-  if (restoring === email) restoring = null;
   if (signedIn !== email || outboxGeneration() !== generation) return;
-  // Unreadable: nothing is written over it; the next change reads it again.
-  if (!stored.ok) return;
+  if (!stored.ok) {
+    retryTimer = setTimeout(() => {
+      retryTimer = null;
+      if (signedIn === email && outboxGeneration() === generation) {
+        void restoreOutbox(email, Math.min(retryMs * 2, RESTORE_RETRY_MAX_MS));
+      }
+    }, retryMs);
+    return;
+  }
   readFor = email;
   const present = new Set(getOutbox().map((item) => item.id));
   const restored = (Array.isArray(stored.value) ? stored.value : [])
