@@ -38,6 +38,18 @@ setTimeout(() => button.click(), 100);
 return true;
 """
 
+# Keeps, in the page, the busy state that the shell last answered for: the outbox tells it
+# "not busy" only once its stored list is written.
+RECORD_SENDS_PENDING = """
+const real = window.fetch;
+window.__sendsPending = null;
+window.fetch = (url, init) => real(url, init).then((answer) => {
+  if (String(url).endsWith('/set_sends_pending')) window.__sendsPending = JSON.parse(init.body).pending;
+  return answer;
+});
+return true;
+"""
+
 # Keeps the page's script thread busy, so that it could not answer a quit request, for
 # longer than the test waits for the program to end: a shell that asked the page fails.
 PAGE_BLOCKED_S = 2 * PATIENCE
@@ -102,11 +114,13 @@ class QuitGuardOutbox(ServiceCase):
         s = self.in_conversation()
         before = len(self.messages())
         menu = wait_for_item(self.watcher).menu()
+        self.assertTrue(s.execute(RECORD_SENDS_PENDING))
         self.assertTrue(s.execute_async(PICK_PICTURE))
         # Sent: the service holds the picture and the outbox is empty again.
         wait_for(lambda: len(self.messages()) == before + 1, timeout=30, what="the picture to reach the service")
         self.assertEqual(self.messages()[-1]["type"], "image")
         s.wait_script("return document.querySelector('.outbox-bubble') === null", what="the outbox to empty")
+        s.wait_script("return window.__sendsPending === false", what="the shell to hear that nothing is on its way")
         self.quit_without_the_page(s, menu)
 
     def test_with_nothing_pending_the_trays_quit_ends_at_once(self):
