@@ -359,6 +359,25 @@ describe('the stored outbox', () => {
     ]);
   });
 
+  it('stores a photo whose upload reports progress all the time, and writes it again only for a change it keeps', async () => {
+    await loadOutbox();
+    const { PERSIST_DEBOUNCE_MS } = await import('./persistence');
+    vi.useFakeTimers();
+    uploads.uploadFile.mockImplementation(
+      (_file: Blob, { onProgress }: { onProgress: (fraction: number) => void }) =>
+        new Promise(() => {
+          let sent = 0;
+          setInterval(() => onProgress(++sent / 100), PERSIST_DEBOUNCE_MS / 3);
+        }),
+    );
+    outbox.enqueueFiles(1, [photo('long.jpg')]);
+    await vi.advanceTimersByTimeAsync(PERSIST_DEBOUNCE_MS);
+    expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ kind: 'image', status: 'uploading' }]);
+    await vi.advanceTimersByTimeAsync(10 * PERSIST_DEBOUNCE_MS);
+    expect(kv.set).toHaveBeenCalledTimes(1);
+    expect(items()[0].progress).toBeGreaterThan(0.2);
+  });
+
   it('keeps the stored outbox when the session expires, and removes it on "Log out"', async () => {
     await loadOutbox();
     api.createMessage.mockReturnValue(new Promise(() => {}));

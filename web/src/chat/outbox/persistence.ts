@@ -28,6 +28,8 @@ let quiet = false;
 // The address being logged out: nothing more is written for it.
 let discarding: string | null = null;
 let timer: ReturnType<typeof setTimeout> | null = null;
+// What the signed-in account's stored list holds, or is about to hold once the timer fires.
+let planned: readonly StoredItem[] | null = null;
 let retryTimer: ReturnType<typeof setTimeout> | null = null;
 
 type StoredItem = Pick<OutboxItem, 'id' | 'groupId' | 'kind' | 'status' | 'replyTo'> &
@@ -41,6 +43,16 @@ function reduce(item: OutboxItem): StoredItem {
     return { id, groupId, kind, file: item.file, durationMs: item.durationMs, waveform: item.waveform, status, replyTo };
   }
   return { id, groupId, kind, file: item.file, caption: item.caption, status, replyTo };
+}
+
+/** Whether two lists store alike: the fields kept are plain values, or the same file, reply and waveform. */
+function storeAlike(a: readonly StoredItem[], b: readonly StoredItem[] | null): boolean {
+  if (b === null || a.length !== b.length) return false;
+  return a.every((item, index) => {
+    const other = b[index] as Record<string, unknown>;
+    const fields = Object.entries(item);
+    return fields.length === Object.keys(other).length && fields.every(([name, value]) => other[name] === value);
+  });
 }
 
 const KINDS: readonly OutboxKind[] = ['text', 'image', 'video', 'audio'];
@@ -94,10 +106,18 @@ function writableFor(): string | null {
   return email !== null && !quiet && readFor === email && discarding !== email ? email : null;
 }
 
-/** Writes the list 300 ms after the last change, if the same account is still signed in then. */
+/**
+ * Writes the list 300 ms after the last change to what is stored, if the same
+ * account is still signed in then. An upload's progress is not stored: were it
+ * to put the write off, a photo whose upload reports progress all the time
+ * would not be stored until it had gone, and be lost if the program ended first.
+ */
 export function persistOutbox(): void {
   const email = signedIn;
   if (email === null || quiet || readFor !== email || discarding === email) return;
+  const stored = getOutbox().map(reduce);
+  if (storeAlike(stored, planned)) return;
+  planned = stored;
   cancelTimer();
   timer = setTimeout(() => {
     timer = null;
@@ -115,6 +135,7 @@ export async function flushOutbox(): Promise<void> {
   const email = writableFor();
   if (email !== null) {
     cancelTimer();
+    planned = getOutbox().map(reduce);
     write(email, getOutbox());
   }
   await writing;
@@ -146,6 +167,7 @@ export function switchAccount(next: string | null): void {
   if (previous !== null && readFor === previous && discarding !== previous) write(previous, getOutbox());
   signedIn = next;
   readFor = null;
+  planned = null;
   if (next !== null) discarding = null;
 }
 
