@@ -375,7 +375,7 @@ describe('the stored outbox', () => {
     expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ kind: 'image', status: 'uploading' }]);
     await vi.advanceTimersByTimeAsync(10 * PERSIST_DEBOUNCE_MS);
     expect(kv.set).toHaveBeenCalledTimes(1);
-    expect(items()[0].progress).toBeGreaterThan(0.2);
+    expect(items()[0]?.progress).toBeGreaterThan(0.2);
   });
 
   it('keeps the stored outbox when the session expires, and removes it on "Log out"', async () => {
