@@ -180,6 +180,24 @@ describe('kvStore never hangs', () => {
     expect(await store.get('k')).toBe('after');
   });
 
+  it('counts what the store answered while the page was held, however late its deadline comes', async () => {
+    const factory = new IDBFactory();
+    const store = await freshStore(factory);
+    await store.set('k', 'kept');
+    // Another page's write holds the store until the page is let go.
+    const release = await frozenTransaction(factory, 'readwrite');
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const read = store.read('k');
+    await vi.advanceTimersByTimeAsync(KV_START_MS - 1);
+    // The page's thread is held for seconds; meanwhile the store frees up and answers.
+    const now = performance.now();
+    vi.spyOn(performance, 'now').mockReturnValue(now + 2 * KV_START_MS);
+    release();
+    await vi.advanceTimersByTimeAsync(1);
+    vi.useRealTimers();
+    expect(await read).toEqual({ ok: true, value: 'kept' });
+  });
+
   it('gives an operation whose transaction has started the time it takes', async () => {
     const store = await freshStore();
     await store.set('k', 'large');

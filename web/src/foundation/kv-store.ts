@@ -66,6 +66,35 @@ if (typeof window !== 'undefined') {
   window.addEventListener('pagehide', (event) => letGo(event.persisted));
 }
 
+const TICK_MS = 250;
+
+/**
+ * Calls `then` once the page has had `ms` of its own time, counted in ticks.
+ * The page's thread may be held for seconds (a large picture being scaled, a
+ * loaded machine), and what the store answered meanwhile waits behind the
+ * late tick: a late last tick is given one more, so that the answer counts
+ * and a slow page is not taken for a stalled store.
+ */
+function afterPageTime(ms: number, then: () => void): () => void {
+  let ticks = Math.ceil(ms / TICK_MS);
+  let last = performance.now();
+  let spared = false;
+  const tick = () => {
+    const now = performance.now();
+    const late = now - last > 2 * TICK_MS;
+    last = now;
+    if (ticks > 1) ticks -= 1;
+    else if (late && !spared) spared = true;
+    else {
+      then();
+      return;
+    }
+    timer = setTimeout(tick, TICK_MS);
+  };
+  let timer = setTimeout(tick, TICK_MS);
+  return () => clearTimeout(timer);
+}
+
 /** One operation's deadlines, which end it as failed when they pass. */
 interface Attempt {
   expired: boolean;
@@ -116,7 +145,7 @@ function bounded<T>(work: (attempt: Attempt) => Promise<T>): Promise<T> {
   const late = new Promise<never>((_, reject) => {
     fail = reject;
   });
-  let startTimer: ReturnType<typeof setTimeout> | undefined;
+  let stopWaiting = () => {};
   const expire = () => {
     if (attempt.expired) return;
     attempt.expired = true;
@@ -126,15 +155,15 @@ function bounded<T>(work: (attempt: Attempt) => Promise<T>): Promise<T> {
   const attempt: Attempt = {
     expired: false,
     waitForStart() {
-      startTimer = setTimeout(expire, KV_START_MS);
+      stopWaiting = afterPageTime(KV_START_MS, expire);
     },
     started() {
-      clearTimeout(startTimer);
+      stopWaiting();
     },
   };
   const finishTimer = setTimeout(expire, KV_FINISH_MS);
   return Promise.race([work(attempt), late]).finally(() => {
-    clearTimeout(startTimer);
+    stopWaiting();
     clearTimeout(finishTimer);
   });
 }
