@@ -9,9 +9,9 @@ import type { OutboxItem, OutboxKind } from './types';
 
 export const OUTBOX_PREFIX = 'outbox:';
 export const PERSIST_DEBOUNCE_MS = 300;
-/** A stored list that could not be read is read again after this, twice as long each time up to a limit. */
-export const RESTORE_RETRY_MS = 1000;
-export const RESTORE_RETRY_MAX_MS = 30_000;
+/** A stored list that could not be read, or written, is tried again after this, twice as long each time up to a limit. */
+export const STORE_RETRY_MS = 1000;
+export const STORE_RETRY_MAX_MS = 30_000;
 /** What was waiting comes back with this after a restart, and after an expired session is signed in again. */
 export const NOT_SENT_TEXT = 'Not sent — Brindlemoor closed or you were signed out before it went. Retry to send it.';
 
@@ -30,7 +30,11 @@ let discarding: string | null = null;
 let timer: ReturnType<typeof setTimeout> | null = null;
 // What the signed-in account's stored list holds, or is about to hold once the timer fires.
 let planned: readonly StoredItem[] | null = null;
+// The next read of a stored list that could not be read, or the next write of one that could
+// not be written (only a list that was read is written).
 let retryTimer: ReturnType<typeof setTimeout> | null = null;
+// A write that failed is tried again after this.
+let writeRetryMs = STORE_RETRY_MS;
 
 type StoredItem = Pick<OutboxItem, 'id' | 'groupId' | 'kind' | 'status' | 'replyTo'> &
   Partial<Pick<OutboxItem, 'content' | 'file' | 'caption' | 'durationMs' | 'waveform'>>;
@@ -92,7 +96,29 @@ function revive(value: unknown): OutboxItem | null {
 let writing: Promise<unknown> = Promise.resolve();
 
 function write(email: string, items: readonly OutboxItem[]): void {
-  writing = items.length === 0 ? kvStore.del(outboxKey(email)) : kvStore.set(outboxKey(email), items.map(reduce));
+  const done = items.length === 0 ? kvStore.del(outboxKey(email)) : kvStore.set(outboxKey(email), items.map(reduce));
+  writing = done;
+  void done.then((stored) => {
+    // Another write came since, or another account: this one is not wanted any more.
+    if (writing !== done || writableFor() !== email) return;
+    if (stored) {
+      writeRetryMs = STORE_RETRY_MS;
+      return;
+    }
+    // Not stored (the store failed or ran out of time): the list is written again a while later.
+    planned = null;
+    cancelRetry();
+    retryTimer = setTimeout(() => {
+      retryTimer = null;
+      persistOutbox();
+    }, writeRetryMs);
+    writeRetryMs = Math.min(writeRetryMs * 2, STORE_RETRY_MAX_MS);
+  });
+}
+
+function cancelRetry(): void {
+  if (retryTimer !== null) clearTimeout(retryTimer);
+  retryTimer = null;
 }
 
 function cancelTimer(): void {
@@ -113,8 +139,8 @@ function writableFor(): string | null {
  * would not be stored until it had gone, and be lost if the program ended first.
  */
 export function persistOutbox(): void {
-  const email = signedIn;
-  if (email === null || quiet || readFor !== email || discarding === email) return;
+  const email = writableFor();
+  if (email === null) return;
   const stored = getOutbox().map(reduce);
   if (storeAlike(stored, planned)) return;
   planned = stored;
@@ -162,8 +188,8 @@ export function quietly(change: () => void): void {
 export function switchAccount(next: string | null): void {
   const previous = signedIn;
   cancelTimer();
-  if (retryTimer !== null) clearTimeout(retryTimer);
-  retryTimer = null;
+  cancelRetry();
+  writeRetryMs = STORE_RETRY_MS;
   if (previous !== null && readFor === previous && discarding !== previous) write(previous, getOutbox());
   signedIn = next;
   readFor = null;
@@ -176,7 +202,7 @@ export function switchAccount(next: string | null): void {
  * store is slow or failing) is never written over: nothing is written for the
  * account until a later attempt has read it.
  */
-export async function restoreOutbox(email: string, retryMs = RESTORE_RETRY_MS): Promise<void> {
+export async function restoreOutbox(email: string, retryMs = STORE_RETRY_MS): Promise<void> {
   const generation = outboxGeneration();
   const stored = await kvStore.read(outboxKey(email));
   if (signedIn !== email || outboxGeneration() !== generation) return;
@@ -184,7 +210,7 @@ export async function restoreOutbox(email: string, retryMs = RESTORE_RETRY_MS): 
     retryTimer = setTimeout(() => {
       retryTimer = null;
       if (signedIn === email && outboxGeneration() === generation) {
-        void restoreOutbox(email, Math.min(retryMs * 2, RESTORE_RETRY_MAX_MS));
+        void restoreOutbox(email, Math.min(retryMs * 2, STORE_RETRY_MAX_MS));
       }
     }, retryMs);
     return;
