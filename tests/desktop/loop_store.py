@@ -216,26 +216,29 @@ class LoadedCase(ServiceCase):
 class KillLoop(LoadedCase):
     def test_every_start_after_a_kill_brings_the_photo_back(self):
         s = self.signed_in_lounge()
-        back, took = 0, []
+        back, took, after_page = 0, [], []
         for n in range(KILLS):
             self.kill_during_upload(s, n)
             started = time.monotonic()
             s = self.start()
             self.in_lounge(s)
+            opened = time.monotonic()
             rows = self.restored(s, STEP_S)
             ok = rows is not None and len(rows) == 1 and rows[0].startswith(NOT_SENT)
-            say(f"round {n}: {'back' if ok else 'NOT back'} {time.monotonic() - started:.1f} s after the start"
-                f" (load {loadavg()}): {rows}")
+            say(f"round {n}: {'back' if ok else 'NOT back'} {time.monotonic() - started:.1f} s after the start,"
+                f" {time.monotonic() - opened:.1f} s after the lounge's page (load {loadavg()}): {rows}")
             if not ok:
                 self.diagnose(s, n)
                 break
             back += 1
             took.append(time.monotonic() - started)
+            after_page.append(time.monotonic() - opened)
             wait_for(lambda: asked(s.execute, CLICK_IN_ROW, "Remove"), timeout=STEP_S, what="Remove")
             wait_for(lambda: asked(s.execute_async, STORED_OUTBOX, MEMBER) is None, timeout=STEP_S,
                      what="the stored outbox to empty")
         say(json.dumps({"loop": "kill", "rounds": KILLS, "photo_back": back, "busy_loops": BUSY,
-                        "start_to_photo": spread(took), "load": loadavg()}))
+                        "start_to_photo": spread(took), "lounge_page_to_photo": spread(after_page),
+                        "load": loadavg()}))
         self.assertEqual(back, KILLS)
 
 
