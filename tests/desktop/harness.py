@@ -76,7 +76,7 @@ def free_port():
 
 # Waits end as soon as their condition holds; the generous default leaves room for
 # a small machine running the desktop and browser tests side by side.
-PATIENCE = 30.0
+PATIENCE = 60.0
 
 
 def wait_for(predicate, timeout=PATIENCE, interval=0.05, what="condition"):

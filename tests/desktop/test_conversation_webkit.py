@@ -89,7 +89,7 @@ class ConversationInTheProgram(ServiceCase):
             except WebDriverError:
                 return False  # between two documents
             return state and state["rows"] > 0
-        wait_for(rows, timeout=30, what=f"the conversation at {path}")
+        wait_for(rows, what=f"the conversation at {path}")
         return s
 
     def state(self, s):
@@ -140,7 +140,7 @@ class ConversationInTheProgram(ServiceCase):
                 break
             last = self.state(s)["last"]
             s.execute(NEAR_EDGE, "bottom")
-            wait_for(lambda: self.state(s)["last"] != last, timeout=30, what="newer rows at the bottom")
+            wait_for(lambda: self.state(s)["last"] != last, what="newer rows at the bottom")
             self.settle(s)
         self.assertGreaterEqual(ids.index(self.state(s)["first"]) - ids.index(first_loaded), 400)
         before = self.state(s)
@@ -163,7 +163,7 @@ class ConversationInTheProgram(ServiceCase):
         count = self.state(s)["rows"]
         for i in range(300 - count + 2):
             self.post(self.other, BIG, f"Filling up {i}")
-        wait_for(lambda: self.state(s)["rows"] == 300 and self.state(s)["distance"] < 48, timeout=30, what="300 rows at the bottom")
+        wait_for(lambda: self.state(s)["rows"] == 300 and self.state(s)["distance"] < 48, what="300 rows at the bottom")
         last = self.post(self.other, BIG, "One more at the cap")
         wait_for(lambda: self.state(s)["last"] == last["id"], what="the newest row")
         self.assertEqual(self.state(s)["rows"], 300)
@@ -304,7 +304,7 @@ class ConversationInTheProgram(ServiceCase):
             request.add_header("Authorization", f"Bearer {self.member}")
             with urllib.request.urlopen(request, timeout=10) as answer:
                 return [m for m in json.load(answer)["data"] if m["type"] == "image" and m["user"]["id"] == 1]
-        wait_for(lambda: len(sent()) == 2, timeout=30, what="both pictures at the service")
+        wait_for(lambda: len(sent()) == 2, what="both pictures at the service")
         first, second = sent()
         self.assertEqual(first["reply_to"]["id"], quoted["id"])
         self.assertIsNone(second["reply_to"])

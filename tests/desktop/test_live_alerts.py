@@ -31,7 +31,7 @@ class LiveAlerts(ServiceCase):
         token = open_signed_in(s, MEMBER, "/home",
                                stored={"tv.alerts": json.dumps(alert_prefs)} if alert_prefs else None)
         s.wait_script(SIGNED_IN_FRAME, what="the signed-in frame")
-        wait_for(lambda: subscribers(f"App.Models.Group.{WELCOME}") > 0, timeout=30,
+        wait_for(lambda: subscribers(f"App.Models.Group.{WELCOME}") > 0,
                  what="the page to join the group's channel")
         return s, token
 

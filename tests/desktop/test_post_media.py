@@ -60,7 +60,7 @@ class PostMedia(ServiceCase):
                 return s.execute(RIGHT_CLICK_TILE)
             except WebDriverError:
                 return None  # between two documents
-        address = wait_for(right_clicked, timeout=30, what="a post's picture on the feed")
+        address = wait_for(right_clicked, what="a post's picture on the feed")
         wait_for(lambda: s.execute("return !!document.querySelector('[role=menu]')"), what="the image menu")
         with urllib.request.urlopen(address, timeout=10) as answer:
             picture = answer.read()

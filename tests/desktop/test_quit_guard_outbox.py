@@ -84,7 +84,7 @@ class QuitGuardOutbox(ServiceCase):
         """The program signed in as the member, on a conversation with its composer."""
         s = self.session(program=self.wrapper)
         open_signed_in(s, MEMBER, f"/chat/{QUIET_CORNER}")
-        s.wait_script(COMPOSER, timeout=30, what="the conversation's composer")
+        s.wait_script(COMPOSER, what="the conversation's composer")
         return s
 
     def test_quit_while_a_picture_uploads_asks_and_quit_anyway_ends_with_0(self):
@@ -117,7 +117,7 @@ class QuitGuardOutbox(ServiceCase):
         self.assertTrue(s.execute(RECORD_SENDS_PENDING))
         self.assertTrue(s.execute_async(PICK_PICTURE))
         # Sent: the service holds the picture and the outbox is empty again.
-        wait_for(lambda: len(self.messages()) == before + 1, timeout=30, what="the picture to reach the service")
+        wait_for(lambda: len(self.messages()) == before + 1, what="the picture to reach the service")
         self.assertEqual(self.messages()[-1]["type"], "image")
         s.wait_script("return document.querySelector('.outbox-bubble') === null", what="the outbox to empty")
         s.wait_script("return window.__sendsPending === false", what="the shell to hear that nothing is on its way")

@@ -201,7 +201,7 @@ class UpdateFromTheBanner(SettingsCase):
 
     def wait_for_offer(self, s):
         text = f"Brindlemoor {self.next_version} is available."
-        wait_for(lambda: text in (s.execute(BANNER) or ""), timeout=30, what="the banner's offer")
+        wait_for(lambda: text in (s.execute(BANNER) or ""), what="the banner's offer")
         s.execute(WATCH_BANNER)
 
     def test_a_newer_signed_build_is_installed_and_restarted_into(self):
@@ -296,7 +296,7 @@ class UpdateFromTheBanner(SettingsCase):
 
     def wait_for_composer(self, s):
         try:
-            s.wait_script(f"return document.querySelector({json.dumps(self.COMPOSER)}) !== null", timeout=30,
+            s.wait_script(f"return document.querySelector({json.dumps(self.COMPOSER)}) !== null",
                           what="the composer")
         except AssertionError:
             # Sending needs the conversation view; a build without it cannot show this part.

@@ -121,7 +121,7 @@ class Walkthrough(ServiceCase):
     def open_session(self):
         s = KeyboardSession(self.home)
         self.addCleanup(s.close)
-        s.wait_script(BOOTED, timeout=30, what="the page")
+        s.wait_script(BOOTED, what="the page")
         s.execute(WATCH)
         return s
 
@@ -141,7 +141,7 @@ class Walkthrough(ServiceCase):
                 return False
             return re.fullmatch(pattern, seen[-1]) is not None
         try:
-            wait_for(there, timeout=30, what=what)
+            wait_for(there, what=what)
         except AssertionError as error:
             raise AssertionError(f"{error}; the page was at {seen[-1:] or 'no address'}") from None
 
@@ -172,11 +172,11 @@ class Walkthrough(ServiceCase):
         self.shot(s, "02-sign-in-code")
         self.assertTrue(s.execute(CLICK_BUTTON, "^Sign in$"))
         self.wait_at(s, "/home", "the home page")
-        s.wait_script(SIGNED_IN_FRAME, timeout=30, what="the signed-in frame")
+        s.wait_script(SIGNED_IN_FRAME, what="the signed-in frame")
 
     def visit(self, s, name, pattern, ready):
         self.wait_at(s, pattern, f"the address of {name}")
-        s.wait_script(ready, timeout=30, what=f"{name} to show")
+        s.wait_script(ready, what=f"{name} to show")
         self.shot(s, name)
 
     def test_every_page_of_the_route_table_without_a_reported_error(self):
@@ -227,10 +227,10 @@ class Walkthrough(ServiceCase):
 
     def test_find_in_page_on_a_settings_page_shows_real_matches(self):
         s = self.open_session()
-        open_signed_in(s, MEMBER, "/settings/help", timeout=30)
+        open_signed_in(s, MEMBER, "/settings/help")
         s.execute(WATCH)
         # "Emberline" is named by the settings menu and by the first question.
-        s.wait_script("return document.body.innerText.includes('What is Emberline?')", timeout=30,
+        s.wait_script("return document.body.innerText.includes('What is Emberline?')",
                       what="the help questions")
         matches = s.execute("return (document.body.innerText.match(/emberline/gi) || []).length")
         self.assertGreaterEqual(matches, 2)

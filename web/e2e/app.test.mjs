@@ -4,7 +4,7 @@
 // program's scheme moving the router.
 import assert from 'node:assert/strict';
 import { afterEach, before, beforeEach, describe, it } from 'node:test';
-import { WAIT_MS } from './browser.mjs';
+import { until, WAIT_MS } from './browser.mjs';
 import { pageSuite } from './page-suite.mjs';
 import { DEPLOYMENT, DIST } from './places.mjs';
 
@@ -12,16 +12,6 @@ import { DEPLOYMENT, DIST } from './places.mjs';
 // service and its realtime server; the signed-in frame connects to both.
 const LOOPBACK = DEPLOYMENT.loopback_origins;
 const DEEP_LINK_EVENT = 'deep-link://new-url';
-
-async function waitUntil(predicate, what) {
-  const deadline = Date.now() + WAIT_MS;
-  for (;;) {
-    const value = predicate();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-}
 
 describe('the web UI inside the shell', () => {
   let page;
@@ -101,7 +91,7 @@ describe('the web UI inside the shell', () => {
   }
 
   async function handOver(links) {
-    const id = await waitUntil(
+    const id = await until(
       () => [...listeners].filter(([, event]) => event === DEEP_LINK_EVENT).map(([id]) => id).at(-1),
       'the page to listen for links',
     );
@@ -123,7 +113,7 @@ describe('the web UI inside the shell', () => {
       await addLink(id, href);
       await page.click(`#${id}`);
     }
-    await waitUntil(() => opened().length === 4, 'four links opened outside');
+    await until(() => opened().length === 4, 'four links opened outside');
     assert.deepEqual(opened(), [
       `${suite.server.origin}@evil.test/x`,
       suite.server.origin.replace('127.0.0.1', 'localhost') + '/',

@@ -8,6 +8,22 @@ import { chromium } from 'playwright-core';
 // machine running the browser and desktop tests side by side.
 export const WAIT_MS = 30_000;
 
+/**
+ * Checks a condition of the test's own (calls seen, the service's state) until
+ * it gives a truthy value, which it returns, or the wait runs out. Between two
+ * checks it runs `pause`: a short timer by default, a page's frame where the
+ * condition follows the page.
+ */
+export async function until(check, what, pause = () => new Promise((resolve) => setTimeout(resolve, 25))) {
+  const deadline = Date.now() + WAIT_MS;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await pause();
+  }
+}
+
 export async function launch(options = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'brindlemoor-e2e-'));
   const context = await chromium.launchPersistentContext(profile, {

@@ -9,7 +9,7 @@ import {
   MEMBER_ID,
   settle,
   toBottom,
-  until,
+  untilSettled,
   } from './conversation-page.mjs';
 import { SHOTS } from './places.mjs';
 
@@ -49,7 +49,7 @@ it('dropping two pictures while replying sends one batch, the first carrying the
   });
   await cancel.waitFor({ state: 'detached' });
   let sent = [];
-  await until(
+  await untilSettled(
     page,
     async () => {
       const answer = await t.service.call('GET', `api/chat-groups/${BIG}/messages?limit=3&version=2`, { token: t.memberToken });

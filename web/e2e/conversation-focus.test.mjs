@@ -57,7 +57,8 @@ const OPEN = {
   },
   'Ctrl+F with nothing focused': {
     open: async (page) => {
-      await page.locator(SCROLLER).click({ position: { x: 5, y: 5 } });
+      // A click in the list would land on a row, which takes the focus for its actions.
+      await page.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
       await page.keyboard.press('Control+f');
     },
     back: COMPOSER,

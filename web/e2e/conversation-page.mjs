@@ -2,7 +2,7 @@
 // page signed in as the member, and small steps on its scroller.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
-import { WAIT_MS } from './browser.mjs';
+import { until, WAIT_MS } from './browser.mjs';
 import { FIXTURES } from './places.mjs';
 import { MEMBER_EMAIL } from './service.mjs';
 import { openSignedIn, startOnService } from './signed-in.mjs';
@@ -96,11 +96,6 @@ export async function toBottom(page) {
 }
 
 /** Polls a condition of the test's own (the service's state), a frame at a time, within the wait. */
-export async function until(page, check, what) {
-  const deadline = Date.now() + WAIT_MS;
-  while (Date.now() < deadline) {
-    if (await check()) return;
-    await settle(page);
-  }
-  throw new Error(`timed out waiting for ${what}`);
+export function untilSettled(page, check, what) {
+  return until(check, what, () => settle(page));
 }

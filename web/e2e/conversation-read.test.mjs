@@ -2,7 +2,7 @@
 // group read of a conversation, in Chromium against the local service.
 import assert from 'node:assert/strict';
 import { it } from 'node:test';
-import { conversationSuite, MEMBER_ID, SCROLLER, settle, until } from './conversation-page.mjs';
+import { conversationSuite, MEMBER_ID, SCROLLER, settle, untilSettled } from './conversation-page.mjs';
 
 const t = conversationSuite();
 const MANY_UNREAD = 2;
@@ -47,7 +47,7 @@ it('receipts: none while blurred, the visible rows on return, one request for a 
 
   const page = await t.open(`group=${QUIET}`);
   await page.waitForSelector('#unread-divider');
-  await until(page, async () => (await receipts()).length === 1, 'the receipt of the rows on screen');
+  await untilSettled(page, async () => (await receipts()).length === 1, 'the receipt of the rows on screen');
 
   // Blurred: scrolling past unread rows sends nothing, and the group is not read.
   await page.evaluate(() => {
@@ -65,7 +65,7 @@ it('receipts: none while blurred, the visible rows on return, one request for a 
     delete document.hasFocus;
     window.dispatchEvent(new Event('focus'));
   });
-  await until(page, async () => (await receipts()).length === 2, 'the receipt after returning');
+  await untilSettled(page, async () => (await receipts()).length === 2, 'the receipt after returning');
 
   // A quick scroll through the rest in under 600 ms: one request with every row seen on the way.
   await page.evaluate(
@@ -82,8 +82,8 @@ it('receipts: none while blurred, the visible rows on return, one request for a 
       }),
     SCROLLER,
   );
-  await until(page, async () => (await receipts()).length >= 3, 'the receipt of the quick scroll');
-  await until(page, async () => (await t.reads(QUIET)).some((r) => r.message_ids === null), 'the group read');
+  await untilSettled(page, async () => (await receipts()).length >= 3, 'the receipt of the quick scroll');
+  await untilSettled(page, async () => (await t.reads(QUIET)).some((r) => r.message_ids === null), 'the group read');
   const sent = await receipts();
   assert.equal(sent.length, 3, 'one request for the quick scroll');
   assert.ok(sent[2].message_ids.length > 1);

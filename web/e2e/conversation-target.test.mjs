@@ -3,7 +3,7 @@
 // its status line stays in the page so that a screen reader hears it arrive.
 import assert from 'node:assert/strict';
 import { it } from 'node:test';
-import { BIG, conversationSuite, ROWS, SCROLLER, until, WAIT_MS } from './conversation-page.mjs';
+import { BIG, conversationSuite, ROWS, SCROLLER, untilSettled, WAIT_MS } from './conversation-page.mjs';
 
 const t = conversationSuite();
 const MISSING = "That message isn't available any more — it may have been deleted. Showing the latest instead.";
@@ -58,7 +58,7 @@ for (const [how, leave] of Object.entries(LEAVE)) {
     const sent = await leave(page);
     await page.locator(`#message-${all[all.length - 1].id}`).waitFor({ timeout: WAIT_MS });
     if (sent) {
-      await until(
+      await untilSettled(
         page,
         () => page.evaluate(([sel, text]) => [...document.querySelectorAll(sel)].some((el) => el.textContent.includes(text)), [ROWS, sent]),
         'the sent message in the list',

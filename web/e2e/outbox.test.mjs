@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { ArrayBufferTarget, Muxer } from 'mp4-muxer';
-import { WAIT_MS } from './browser.mjs';
+import { until, WAIT_MS } from './browser.mjs';
 import { DIST, FIXTURES, SHOTS } from './places.mjs';
 import { MEMBER_EMAIL } from './service.mjs';
 import { openSignedIn, startOnService, storeSession } from './signed-in.mjs';
@@ -85,15 +85,6 @@ function seedOutbox(page, items) {
   );
 }
 
-/** Polls an asynchronous condition until it holds, within the browser tests' wait. */
-async function eventually(condition, what) {
-  const deadline = Date.now() + WAIT_MS;
-  while (!(await condition())) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
-
 describe('the outbox against the local service', () => {
   let running;
   let service;
@@ -134,7 +125,7 @@ describe('the outbox against the local service', () => {
     await page.setInputFiles('input[type="file"]', { name: 'slow.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(jpeg) });
     await page.getByText(/Uploading|Sending|Queued/).first().waitFor();
     // The list reaches the store shortly after it changes.
-    await eventually(async () => (await storedOutbox(page))?.length === 1, 'the uploading photo stored');
+    await until(async () => (await storedOutbox(page))?.length === 1, 'the uploading photo stored');
     await page.reload({ waitUntil: 'load' });
 
     await page.getByText(NOT_SENT).waitFor();
@@ -156,7 +147,7 @@ describe('the outbox against the local service', () => {
     assert.equal(after.length, before.length + 1);
     assert.equal(after.at(-1).type, 'image');
     assert.deepEqual([after.at(-1).width, after.at(-1).height], [640, 480]);
-    await eventually(async () => (await storedOutbox(page)) === null, 'the stored list removed once sent');
+    await until(async () => (await storedOutbox(page)) === null, 'the stored list removed once sent');
     // The test page's policy admits the service's loopback address for requests, not pictures.
     const violations = await page.evaluate(() => window.__violations);
     assert.deepEqual(violations.filter((v) => !v.startsWith(`img-src ${service.root}storage/`)), []);
@@ -190,7 +181,7 @@ describe('the outbox against the local service', () => {
       await dialog.waitFor({ state: 'hidden' });
       // Removing the photo leaves nothing stored for the next page.
       await page.locator('.outbox-row').getByRole('button', { name: 'Cancel' }).click();
-      await eventually(async () => (await storedOutbox(page)) === null, 'the removed photo gone from the store');
+      await until(async () => (await storedOutbox(page)) === null, 'the removed photo gone from the store');
       await service.call('DELETE', '_dev/faults');
       await page.close();
     }
@@ -209,7 +200,7 @@ describe('the outbox against the local service', () => {
     assert.equal(sample.status, 200);
     const video = Buffer.from(await sample.arrayBuffer());
     await page.setInputFiles('input[type="file"]', { name: 'walk.mp4', mimeType: 'video/mp4', buffer: video });
-    await eventually(async () => (await messagesOf(QUIET_GROUP)).length === before.length + 1, 'the video to reach the service');
+    await until(async () => (await messagesOf(QUIET_GROUP)).length === before.length + 1, 'the video to reach the service');
     const sent = (await messagesOf(QUIET_GROUP)).at(-1);
     assert.equal(sent.type, 'video');
     assert.deepEqual([sent.width, sent.height], [640, 360]);
@@ -218,7 +209,7 @@ describe('the outbox against the local service', () => {
     const poster = await fetch(sent.thumbnail_url, { signal: AbortSignal.timeout(WAIT_MS) });
     assert.equal(poster.headers.get('content-type'), 'image/jpeg');
     await page.locator('.outbox-row').waitFor({ state: 'detached' });
-    await eventually(async () => (await storedOutbox(page)) === null, 'the sent video gone from the store');
+    await until(async () => (await storedOutbox(page)) === null, 'the sent video gone from the store');
     await page.close();
   });
 
@@ -249,11 +240,11 @@ describe('the outbox against the local service', () => {
     await page.goto(`${app.origin}/settings`, { waitUntil: 'load' });
     await page.getByRole('button', { name: 'Log out' }).first().waitFor();
     // Restored by the page and written back as not sent.
-    await eventually(async () => (await storedOutbox(page))?.[0]?.status === 'error', 'the restored list written back');
+    await until(async () => (await storedOutbox(page))?.[0]?.status === 'error', 'the restored list written back');
     await page.getByRole('button', { name: 'Log out' }).first().click();
     await page.getByRole('dialog').getByRole('button', { name: 'Log out' }).click();
     await page.waitForURL(/\/login/);
-    await eventually(async () => (await storedOutbox(page)) === null, 'the stored list removed on log-out');
+    await until(async () => (await storedOutbox(page)) === null, 'the stored list removed on log-out');
     await page.close();
   });
 });

@@ -2,7 +2,7 @@
 // policy, the fonts, and the taskbar badge image drawn by the bridge.
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { WAIT_MS } from './browser.mjs';
+import { until, WAIT_MS } from './browser.mjs';
 import { pageSuite } from './page-suite.mjs';
 import { DIST, FIXTURES } from './places.mjs';
 
@@ -147,12 +147,7 @@ describe('the taskbar badge', () => {
     const page = await suite.browser.context.newPage();
     await page.goto(`${suite.server.origin}/?count=7`, { waitUntil: 'load' });
     await page.waitForFunction(() => document.documentElement.dataset.synced === '1', null, { timeout: WAIT_MS });
-    const deadline = Date.now() + WAIT_MS;
-    while (!calls.some((call) => call.command === 'set_taskbar_badge') && Date.now() < deadline) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    const badge = calls.find((call) => call.command === 'set_taskbar_badge');
-    assert.ok(badge, 'the bridge sent set_taskbar_badge');
+    const badge = await until(() => calls.find((call) => call.command === 'set_taskbar_badge'), 'the bridge to send set_taskbar_badge');
     const sync = calls.find((call) => call.command === 'sync_tray');
     assert.deepEqual(sync?.args, { count: 7, groups: [{ id: 1, name: 'General', unread: 7 }], paused: false });
 

@@ -114,7 +114,7 @@ describe('signing in against the local service', () => {
     await page.goto(`${server.origin}/home`);
     await page.getByRole('navigation', { name: 'Primary' }).waitFor();
     // The member's groups have unread messages, and 12 notifications are unread.
-    await page.getByRole('button', { name: 'Notifications' }).getByText('12').waitFor();
+    await page.getByRole('button', { name: 'Notifications' }).getByText('12', { exact: true }).waitFor();
     await page.locator('.frame-nav-item .ui-count-badge').waitFor();
     await shoot(page, 'frame');
     await page.evaluate(() => (document.documentElement.dataset.theme = 'dark'));

@@ -1,15 +1,20 @@
 // Notification links and the web site's links carry the notification they came
 // from; following one marks it read on the side, without holding up the page.
-import { meQueryKey } from '../foundation/account-api';
-import { markNotificationRead } from '../foundation/notifications-api';
+import { meKey } from '../foundation/account-api';
+import { allNotificationsKey, markNotificationRead } from '../foundation/notifications-api';
 import { queryClient } from '../foundation/query-client';
 
-export function markNotificationReadFromLink(notificationId: unknown): void {
-  if (typeof notificationId !== 'string' || notificationId === '') return;
+/**
+ * The step of every route guard that a notification link opens. Hovering a link
+ * preloads its route: only following it marks the notification read.
+ */
+export function markNotificationReadFromLink({ search, preload }: { search: { notification_id?: unknown }; preload: boolean }): void {
+  const notificationId = search.notification_id;
+  if (preload || typeof notificationId !== 'string' || notificationId === '') return;
   markNotificationRead(notificationId).then(
     () => {
-      void queryClient.invalidateQueries({ queryKey: meQueryKey });
-      void queryClient.invalidateQueries({ queryKey: ['notifications'] });
+      void queryClient.invalidateQueries({ queryKey: meKey() });
+      void queryClient.invalidateQueries({ queryKey: allNotificationsKey() });
     },
     () => {
       // The notification stays unread; the link was followed all the same.

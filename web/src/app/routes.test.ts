@@ -5,7 +5,10 @@ import { queryClient } from '../foundation/query-client';
 import { sessionStore } from '../foundation/session';
 import { createAppRouter } from './routes';
 
-vi.mock('../foundation/notifications-api', () => ({ markNotificationRead: vi.fn() }));
+vi.mock('../foundation/notifications-api', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../foundation/notifications-api')>()),
+  markNotificationRead: vi.fn(),
+}));
 const markRead = vi.mocked(markNotificationRead);
 
 async function open(href: string) {

@@ -143,8 +143,7 @@ const postLinkRoute = createRoute({
     notification_id: textParam(search.notification_id),
   }),
   beforeLoad: ({ search, preload }) => {
-    // Hovering a link preloads it: only following it marks the notification read.
-    if (!preload) markNotificationReadFromLink(search.notification_id);
+    markNotificationReadFromLink({ search, preload });
     if (!isNonZero(search.post_id)) throw redirect({ to: '/home' });
     throw redirect({
       to: '/post/$postId',
@@ -163,7 +162,7 @@ const chatRoute = createRoute({
     notification_id: textParam(search.notification_id),
   }),
   beforeLoad: ({ search, preload }) => {
-    if (!preload) markNotificationReadFromLink(search.notification_id);
+    markNotificationReadFromLink({ search, preload });
     if (isNonZero(search.chat_id)) {
       throw redirect({
         to: '/chat/$groupId',
@@ -192,7 +191,7 @@ const eventLinkRoute = createRoute({
     notification_id: textParam(search.notification_id),
   }),
   beforeLoad: ({ search, preload }) => {
-    if (!preload) markNotificationReadFromLink(search.notification_id);
+    markNotificationReadFromLink({ search, preload });
     throw redirect({ to: '/home' });
   },
 });

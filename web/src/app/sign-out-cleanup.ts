@@ -7,10 +7,9 @@ import { kvStore } from '../foundation/kv-store';
 import { clearLastSync } from '../foundation/last-sync';
 import { queryClient } from '../foundation/query-client';
 import { sessionStore } from '../foundation/session';
+import { postPhotosKey } from '../community/composer/photo-drafts';
 import { RECENT_PARTNERS_KEY } from '../community/partners/recents';
 import { appRouter } from './routes';
-
-export const POST_PHOTOS_PREFIX = 'post-photos:';
 
 // The address of the account that is signed in, or null.
 let rememberedEmail: string | null = sessionStore.get().email;
@@ -25,7 +24,7 @@ export function signOutCleanup(): void {
   rememberedEmail = token ? email : null;
   if (token) return;
 
-  if (previous) void kvStore.del(POST_PHOTOS_PREFIX + previous.toLowerCase());
+  if (previous) void kvStore.del(postPhotosKey(previous));
   queryClient.clear();
   clearPersistedCache();
   clearAllDrafts();

@@ -3,8 +3,8 @@
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorMessage } from '../foundation/api-error';
-import { feedRootKey } from '../foundation/community-keys';
 import { blockUser, blocksKey, hidePost, unblockUser, unhidePost } from '../foundation/moderation-api';
+import { allCommentsKey, allFeedsKey } from '../foundation/post-keys';
 import { toast } from '../foundation/toast';
 import { setBlocked } from './blocks';
 import { allGroupsKey, allMessagesKey } from './keys';
@@ -22,8 +22,6 @@ export interface HideBlockDialogProps {
   confirmLabel: string;
 }
 
-const COMMENTS_ROOT = ['comments'] as const;
-
 export function hideBlockDialogProps(confirm: HideBlockConfirm | null): HideBlockDialogProps {
   if (confirm?.kind === 'hide') {
     return { title: 'Hide this post?', body: "You won't see it in your feed any more.", confirmLabel: 'Hide post' };
@@ -39,7 +37,7 @@ export function hideBlockDialogProps(confirm: HideBlockConfirm | null): HideBloc
 }
 
 function refresh(client: QueryClient): void {
-  for (const queryKey of [feedRootKey, COMMENTS_ROOT, allMessagesKey(), allGroupsKey(), blocksKey]) {
+  for (const queryKey of [allFeedsKey(), allCommentsKey(), allMessagesKey(), allGroupsKey(), blocksKey()]) {
     void client.invalidateQueries({ queryKey });
   }
 }

@@ -4,8 +4,8 @@ import type { ChatGroup, MessageSlice, Paginated } from '../foundation/schemas';
 import type { MessageCursor } from './api';
 
 /** Every group list (the unfiltered one and each search) starts with this. */
-export const GROUPS_ROOT = 'groups';
-export const MESSAGES_ROOT = 'messages';
+const GROUPS_ROOT = 'groups';
+const MESSAGES_ROOT = 'messages';
 
 /** A group list; the empty search is the one that counts for totals, the tray and alerts. */
 export function groupsKey(search = ''): readonly [typeof GROUPS_ROOT, string] {

@@ -5,7 +5,9 @@ import { getToasts } from '../foundation/toast';
 import { deleteMessage, setReaction, updateMessage } from './api';
 import { findCachedMessage, updateMessageEverywhere } from './cache-editors';
 import { deleteForEveryone, editMessage, toggleReaction } from './mutations';
-import { deferred, message, putMessages, slice } from './testing/chat-fixtures';
+import type { Message } from '../foundation/schemas';
+import { messagesKey, type MessagesData } from './keys';
+import { cachedMessages, deferred, message, putMessages, slice } from './testing/chat-fixtures';
 import { bumpMessageVersion, isDeletedLocally } from './versions';
 
 vi.mock('./api', () => ({ setReaction: vi.fn(), updateMessage: vi.fn(), deleteMessage: vi.fn(), fetchMessages: vi.fn() }));
@@ -110,6 +112,27 @@ describe('editMessage', () => {
     await expect(done).rejects.toThrow();
     expect(findCachedMessage(1, id)!.content).toBe('from elsewhere');
     expect(lastToast()).toBe('500 Internal Server Error');
+  });
+
+  it('a refetch of the pages on its way when the edit shows does not undo it, and is asked again after it', async () => {
+    const id = nextId++;
+    const before = { ...slice([]), messages: [message(id, { content: 'before' })] };
+    putMessages(1, [before]);
+    const stale = deferred<MessagesData>();
+    const queryFn = vi.fn().mockReturnValueOnce(stale.promise).mockImplementationOnce(async () => cachedMessages(1)!);
+    void queryClient.fetchQuery({ queryKey: messagesKey(1), queryFn, staleTime: 0 });
+    const answer = deferred<Message>();
+    vi.mocked(updateMessage).mockReturnValueOnce(answer.promise);
+    const done = editMessage(1, message(id), 'mine');
+    // The pages read before the edit arrive late.
+    stale.resolve({ pages: [before], pageParams: [{}] });
+    await vi.waitFor(() => expect(queryClient.getQueryState(messagesKey(1))?.fetchStatus).toBe('idle'));
+    expect(findCachedMessage(1, id)!.content).toBe('mine');
+    expect(queryFn).toHaveBeenCalledTimes(1);
+    answer.resolve(message(id, { content: 'mine', edited_at: '2024-05-01T10:00:00Z' }));
+    await done;
+    await vi.waitFor(() => expect(queryFn).toHaveBeenCalledTimes(2));
+    expect(findCachedMessage(1, id)).toMatchObject({ content: 'mine', edited_at: '2024-05-01T10:00:00Z' });
   });
 
   it('merges the service’s copy on success', async () => {

@@ -1,5 +1,6 @@
 // What each realtime chat event does to the caches, the unread counts, the
 // typing line and the desktop alerts. The live sync feeds them through the gate.
+import { isRecord } from '../foundation/is-record';
 import { showDesktopNotification } from '../foundation/platform';
 import { lenientArray, messageSchema, reactionSchema, type ChatGroup, type Message } from '../foundation/schemas';
 import { activeChat } from './active-chat';
@@ -55,12 +56,8 @@ export function rememberMessageId(id: number): boolean {
   return true;
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 export function parseRealtimeMessage(payload: unknown): Message | null {
-  const raw = isObject(payload) && 'message' in payload ? payload.message : payload;
+  const raw = isRecord(payload) && 'message' in payload ? payload.message : payload;
   const parsed = messageSchema.safeParse(raw);
   if (!parsed.success) return null;
   const message = parsed.data;
@@ -154,7 +151,7 @@ export function onMessageUpdated(_ctx: SyncContext, payload: unknown, channelGro
 }
 
 export function onMessageDeleted(_ctx: SyncContext, payload: unknown, channelGroup: number): void {
-  if (!isObject(payload)) return;
+  if (!isRecord(payload)) return;
   const id = payloadNumber(payload.id);
   if (!Number.isFinite(id)) return;
   markDeletedLocally(id);
@@ -164,7 +161,7 @@ export function onMessageDeleted(_ctx: SyncContext, payload: unknown, channelGro
 const reactionListSchema = lenientArray(reactionSchema);
 
 export function onMessageReactions(_ctx: SyncContext, payload: unknown, channelGroup: number): void {
-  if (!isObject(payload)) return;
+  if (!isRecord(payload)) return;
   const id = payloadNumber(payload.id);
   if (!Number.isFinite(id) || isDeletedLocally(id)) return;
   const reactions = reactionListSchema.parse(payload.reactions);
@@ -173,7 +170,7 @@ export function onMessageReactions(_ctx: SyncContext, payload: unknown, channelG
 }
 
 export function onTyping(ctx: SyncContext, payload: unknown, channelGroup: number): void {
-  if (!isObject(payload) || !isObject(payload.user)) return;
+  if (!isRecord(payload) || !isRecord(payload.user)) return;
   const userId = payloadNumber(payload.user.id);
   if (!Number.isFinite(userId) || userId === ctx.myId() || isBlocked(userId)) return;
   const name = typeof payload.user.name === 'string' ? payload.user.name : undefined;

@@ -1,6 +1,6 @@
 // One post wherever posts are listed, and at the top of its own page: the text
 // with its clamp, the pictures, and every action on a post.
-import { useQueryClient } from '@tanstack/react-query';
+import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
 import { useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
 import { watchSize } from '../chat-ui/bubbles/clamp-observer';
@@ -26,9 +26,8 @@ import { ReportDialog, type ReportTarget } from '../foundation/ui/ReportDialog';
 import { useContextMenu } from '../foundation/ui/use-context-menu';
 import { EditPostDialog } from './composer/EditPostDialog';
 import { useLikeToggle } from './like-toggle';
-import { usePostRemover } from './post-caches';
+import { removeDeletedPost, usePostRemover } from './post-caches';
 import { sortedImages } from './post-images';
-import { postKey } from './post-keys';
 import { deletePost } from './posts-api';
 import { useSaveToggle } from './save-toggle';
 import './post-card.css';
@@ -65,7 +64,6 @@ export function PostCard({ post, detail = false, className }: PostCardProps) {
   const [lightbox, setLightbox] = useState<number | null>(null);
   const [editing, setEditing] = useState(false);
   const [confirmDelete, setConfirmDelete] = useState(false);
-  const [deleting, setDeleting] = useState(false);
   const [overflows, setOverflows] = useState(false);
   const text = useRef<HTMLDivElement>(null);
 
@@ -147,22 +145,18 @@ export function PostCard({ post, detail = false, className }: PostCardProps) {
     { label: 'Copy image', onSelect: () => menuImage && void copyImage(menuImage) },
   ];
 
-  const confirmDeletion = async () => {
-    setDeleting(true);
-    try {
-      await deletePost(post.id);
-    } catch (error) {
-      toast.error(errorMessage(error, 'Could not delete the post.'));
-      setDeleting(false);
-      return;
-    }
-    setDeleting(false);
-    setConfirmDelete(false);
-    removePost(post.id);
-    client.removeQueries({ queryKey: postKey(post.id), exact: true });
-    toast.success('Post deleted');
-    leaveForHome();
-  };
+  // Not optimistic: the post stays until the service confirms, and the dialog stays open on a failure.
+  const deletion = useMutation({
+    mutationFn: (id: number) => deletePost(id),
+    onSuccess: (_answer, id) => {
+      setConfirmDelete(false);
+      removeDeletedPost(client, id);
+      toast.success('Post deleted');
+      leaveForHome();
+    },
+    onError: (error) => toast.error(errorMessage(error, 'Could not delete the post.')),
+  });
+  const confirmDeletion = () => deletion.mutate(post.id);
 
   const subtitle = [post.user.job_title, post.user.company].filter(Boolean).join(' · ');
   const stop = (event: MouseEvent) => event.stopPropagation();
@@ -294,7 +288,7 @@ export function PostCard({ post, detail = false, className }: PostCardProps) {
         body="It's removed for everyone, with its comments. This can't be undone."
         confirmLabel="Delete post"
         destructive
-        loading={deleting}
+        loading={deletion.isPending}
       />
       <ConfirmDialog
         open={hideBlock.confirm !== null}

@@ -3,7 +3,9 @@ import { useQuery } from '@tanstack/react-query';
 import { api } from '../foundation/api-client';
 import { experienceSchema, paginatedSchema, type Experience, type Paginated } from '../foundation/schemas';
 
-export const experiencesKey = ['experiences'] as const;
+export function experiencesKey() {
+  return ['experiences'] as const;
+}
 export const EXPERIENCES_STALE_MS = 600_000;
 export const EXPERIENCES_PAGE_SIZE = 12;
 
@@ -14,5 +16,5 @@ export function fetchExperiences(page = 1, perPage = EXPERIENCES_PAGE_SIZE): Pro
 }
 
 export function useExperiences() {
-  return useQuery({ queryKey: experiencesKey, queryFn: () => fetchExperiences(1, EXPERIENCES_PAGE_SIZE), staleTime: EXPERIENCES_STALE_MS });
+  return useQuery({ queryKey: experiencesKey(), queryFn: () => fetchExperiences(1, EXPERIENCES_PAGE_SIZE), staleTime: EXPERIENCES_STALE_MS });
 }

@@ -3,10 +3,10 @@ import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../foundation/api-error';
+import { feedKey, postKey, savedPostsKey } from '../foundation/post-keys';
 import type { Paginated, Post } from '../foundation/schemas';
 import { useLikeToggle } from './like-toggle';
 import { findCachedPost, type PostPages } from './post-caches';
-import { feedQueryKey, postKey, savedPostsKey } from './post-keys';
 import { requestFeedRefresh, takeFeedRefresh } from './post-queries';
 import * as postsApi from './posts-api';
 import { useSaveToggle } from './save-toggle';
@@ -47,7 +47,7 @@ describe('feed calls', () => {
     get.mockResolvedValueOnce({ data: [], current_page: 1, last_page: 1 });
     await postsApi.fetchFeedPage(1, false, filters);
     expect(get.mock.calls.at(-1)![1].query.search).toBe(sent);
-    expect(feedQueryKey(filters)).toEqual(['feed', filters.search.trim(), 0]);
+    expect(feedKey(filters)).toEqual(['feed', filters.search.trim(), 0]);
   });
 
   it('keeps only posts that read as posts and are not hidden', () => {
@@ -73,7 +73,7 @@ describe('feed calls', () => {
 
 describe('likes', () => {
   it('never counts below 0', async () => {
-    client.setQueryData(feedQueryKey(), pages([post(1, { likes_count: 0, liked_by_user: true })]));
+    client.setQueryData(feedKey(), pages([post(1, { likes_count: 0, liked_by_user: true })]));
     const failed = deferred<Post>();
     vi.spyOn(postsApi, 'unlikePost').mockReturnValue(failed.promise);
     const { result } = renderHook(() => useLikeToggle(), { wrapper });
@@ -94,7 +94,7 @@ describe('likes', () => {
     { name: 'an unlike that failed before the like went through', clicks: 2, settled: [[1, null], [0, LIKED]], ends: [true, 5] },
     { name: 'three clicks, only the unlike going through, last', clicks: 3, settled: [[0, null], [2, null], [1, UNLIKED]], ends: [false, 4] },
   ] as const)('$name', async ({ clicks, settled, ends }) => {
-    client.setQueryData(feedQueryKey(), pages([post(1, { likes_count: 4, is_saved: true })]));
+    client.setQueryData(feedKey(), pages([post(1, { likes_count: 4, is_saved: true })]));
     const requests: ReturnType<typeof deferred<Post>>[] = [];
     const request = () => {
       const next = deferred<Post>();
@@ -116,7 +116,7 @@ describe('likes', () => {
   });
 
   it('a double click whose first request fails ends as the service holds', async () => {
-    client.setQueryData(feedQueryKey(), pages([post(1, { likes_count: 4, is_saved: true })]));
+    client.setQueryData(feedKey(), pages([post(1, { likes_count: 4, is_saved: true })]));
     const like = deferred<Post>();
     const unlike = deferred<Post>();
     vi.spyOn(postsApi, 'likePost').mockReturnValue(like.promise);
@@ -131,29 +131,49 @@ describe('likes', () => {
     await act(async () => like.reject(new ApiError('down', 500)));
     expect(feedPost(1)).toMatchObject({ liked_by_user: false, likes_count: 4, is_saved: true });
   });
+
+  it('a feed refetch on its way when the like shows does not undo it, and is asked again once the like settled', async () => {
+    client.setQueryData(feedKey(), pages([post(1, { likes_count: 4 })]));
+    const stale = deferred<PostPages>();
+    const queryFn = vi.fn().mockReturnValueOnce(stale.promise).mockResolvedValueOnce(pages([post(1, { likes_count: 5, liked_by_user: true })]));
+    void client.fetchQuery({ queryKey: feedKey(), queryFn });
+    const like = deferred<Post>();
+    vi.spyOn(postsApi, 'likePost').mockReturnValue(like.promise);
+    const { result } = renderHook(() => useLikeToggle(), { wrapper });
+    act(() => result.current.mutate({ id: 1, liked: false }));
+    await waitFor(() => expect(feedPost(1)).toMatchObject({ liked_by_user: true, likes_count: 5 }));
+    // The answer read before the like arrives late.
+    await act(async () => stale.resolve(pages([post(1, { likes_count: 4 })])));
+    expect(feedPost(1)).toMatchObject({ liked_by_user: true, likes_count: 5 });
+    expect(queryFn).toHaveBeenCalledTimes(1);
+    await act(async () => like.resolve(post(1, { likes_count: 5, liked_by_user: true })));
+    await waitFor(() => expect(queryFn).toHaveBeenCalledTimes(2));
+    await waitFor(() => expect(client.getQueryState(feedKey())?.fetchStatus).toBe('idle'));
+    expect(feedPost(1)).toMatchObject({ liked_by_user: true, likes_count: 5 });
+  });
 });
 
 describe('saves', () => {
   it('changes only the flags when the saved list is not cached, and never adds a post twice', async () => {
     vi.spyOn(postsApi, 'savePost').mockResolvedValue();
-    client.setQueryData(feedQueryKey(), pages([post(1), post(2)]));
+    client.setQueryData(feedKey(), pages([post(1), post(2)]));
     const { result } = renderHook(() => useSaveToggle(), { wrapper });
     await act(() => result.current.mutateAsync({ post: post(1), saved: false }));
     expect(feedPost(1).is_saved).toBe(true);
-    expect(client.getQueryData(savedPostsKey)).toBeUndefined();
+    expect(client.getQueryData(savedPostsKey())).toBeUndefined();
 
-    client.setQueryData(savedPostsKey, pages([post(2, { is_saved: true })]));
+    client.setQueryData(savedPostsKey(), pages([post(2, { is_saved: true })]));
     await act(() => result.current.mutateAsync({ post: post(2), saved: false }));
-    expect(client.getQueryData<PostPages>(savedPostsKey)!.pages[0]!.data.map((p) => p.id)).toEqual([2]);
+    expect(client.getQueryData<PostPages>(savedPostsKey())!.pages[0]!.data.map((p) => p.id)).toEqual([2]);
   });
 
   it('a failed unsave puts the post back where it stood, unless a refetch brought it back', async () => {
     vi.spyOn(postsApi, 'unsavePost').mockRejectedValue(new ApiError('nope', 500));
     const saved = pages([post(5, { is_saved: true }), post(6, { is_saved: true })], [post(7, { is_saved: true })]);
-    client.setQueryData(savedPostsKey, saved);
+    client.setQueryData(savedPostsKey(), saved);
     const { result } = renderHook(() => useSaveToggle(), { wrapper });
     await act(() => result.current.mutateAsync({ post: post(6, { is_saved: true }), saved: true }).catch(() => {}));
-    const ids = client.getQueryData<PostPages>(savedPostsKey)!.pages.map((page) => page.data.map((p) => p.id));
+    const ids = client.getQueryData<PostPages>(savedPostsKey())!.pages.map((page) => page.data.map((p) => p.id));
     expect(ids).toEqual([[5, 6], [7]]);
   });
 
@@ -161,7 +181,7 @@ describe('saves', () => {
     const first = deferred<void>();
     const second = deferred<void>();
     vi.spyOn(postsApi, 'savePost').mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
-    client.setQueryData(savedPostsKey, pages([]));
+    client.setQueryData(savedPostsKey(), pages([]));
     const invalidate = vi.spyOn(client, 'invalidateQueries');
     const { result } = renderHook(() => useSaveToggle(), { wrapper });
     act(() => result.current.mutate({ post: post(1), saved: false }));
@@ -171,7 +191,7 @@ describe('saves', () => {
     expect(invalidate).not.toHaveBeenCalled();
     await act(async () => second.resolve());
     await waitFor(() => expect(invalidate).toHaveBeenCalledTimes(1));
-    expect(invalidate).toHaveBeenCalledWith({ queryKey: savedPostsKey });
+    expect(invalidate).toHaveBeenCalledWith({ queryKey: savedPostsKey() });
     expect(client.getQueryData(postKey(1))).toBeUndefined();
   });
 });

@@ -3,9 +3,10 @@
 // last confirmed (an answer), or, when every request failed, what it showed before
 // the first click, so failures never leave a like that the service does not hold.
 import { useMutation, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { optimisticCallbacks, type OptimisticWrite } from '../foundation/optimistic';
+import { postKey } from '../foundation/post-keys';
 import type { Post } from '../foundation/schemas';
-import { findCachedPost, updatePostInCaches } from './post-caches';
-import { postKey } from './post-keys';
+import { findCachedPost, postCacheKeys, updatePostInCaches } from './post-caches';
 import { likePost, unlikePost } from './posts-api';
 
 export interface LikeToggle {
@@ -44,27 +45,15 @@ function shownLike(client: QueryClient, id: number): Partial<Post> | null {
   return post ? { liked_by_user: post.liked_by_user, likes_count: post.likes_count } : null;
 }
 
-export function useLikeToggle() {
-  const client = useQueryClient();
-  const runs = runsOf(client);
+interface LikeClick {
+  run: LikeRun;
+  click: number;
+}
 
-  // One request has ended: the post shows the confirmed like once this was the latest
-  // click, or the last request of the run.
-  const settle = (id: number, click: number, run: LikeRun, answer: Post | null) => {
-    run.pending -= 1;
-    if (answer) run.confirmed = answer;
-    if (run.pending === 0 && runs.get(id) === run) runs.delete(id);
-    if (run.pending > 0 && click !== run.latest) return;
-    const confirmed = run.confirmed;
-    // The saved flag stays the save toggle's: an answer's copy may predate a save.
-    if (confirmed) {
-      updatePostInCaches(client, id, (post) => ({ ...post, ...confirmed, is_saved: post.is_saved, saved_at: post.saved_at }));
-    }
-  };
-
-  return useMutation({
-    mutationFn: ({ id, liked }: LikeToggle) => (liked ? unlikePost(id) : likePost(id)),
-    onMutate: ({ id, liked }: LikeToggle) => {
+function likeWrite(client: QueryClient, runs: Map<number, LikeRun>): OptimisticWrite<LikeToggle, LikeClick, Post> {
+  return {
+    touches: ({ id }) => postCacheKeys(id),
+    apply: ({ id, liked }) => {
       let run = runs.get(id);
       if (!run) {
         run = { pending: 0, latest: 0, confirmed: shownLike(client, id) };
@@ -75,9 +64,27 @@ export function useLikeToggle() {
       updatePostInCaches(client, id, (post) => step(post, !liked, liked ? -1 : 1));
       return { run, click: run.latest };
     },
-    onSuccess: (answer, { id }, context) => settle(id, context.click, context.run, answer),
-    onError: (_error, { id }, context) => {
-      if (context) settle(id, context.click, context.run, null);
+    // No restore of its own: a failed request ends like any other, and the run's
+    // last one puts back what the service last confirmed. The post shows the
+    // confirmed like once this was the latest click, or the run's last request.
+    settle: ({ id }, { run, click }, answer) => {
+      run.pending -= 1;
+      if (answer) run.confirmed = answer;
+      if (run.pending === 0 && runs.get(id) === run) runs.delete(id);
+      if (run.pending > 0 && click !== run.latest) return;
+      const confirmed = run.confirmed;
+      // The saved flag stays the save toggle's: an answer's copy may predate a save.
+      if (confirmed) {
+        updatePostInCaches(client, id, (post) => ({ ...post, ...confirmed, is_saved: post.is_saved, saved_at: post.saved_at }));
+      }
     },
+  };
+}
+
+export function useLikeToggle() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: ({ id, liked }: LikeToggle) => (liked ? unlikePost(id) : likePost(id)),
+    ...optimisticCallbacks(client, likeWrite(client, runsOf(client))),
   });
 }

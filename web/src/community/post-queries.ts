@@ -1,9 +1,9 @@
 // The hooks the community pages read posts through.
 import { keepPreviousData, useInfiniteQuery, useQuery, useQueryClient } from '@tanstack/react-query';
+import { categoriesKey, feedKey, postKey, savedPostsKey, trendingKey, type FeedFilters } from '../foundation/post-keys';
 import type { Paginated, Post } from '../foundation/schemas';
 import { findCachedPost } from './post-caches';
-import { categoriesKey, feedQueryKey, postKey, savedPostsKey, trendingKey } from './post-keys';
-import { fetchCategories, fetchFeedPage, fetchPost, fetchSavedPosts, fetchTrending, feedSearchText, type FeedFilters } from './posts-api';
+import { fetchCategories, fetchFeedPage, fetchPost, fetchSavedPosts, fetchTrending, feedSearchText } from './posts-api';
 
 export const FEED_STALE_MS = 60_000;
 export const TRENDING_STALE_MS = 120_000;
@@ -34,7 +34,7 @@ export function nextPageOf(last: Paginated<unknown>): number | undefined {
 
 export function useFeed(filters: FeedFilters = {}) {
   return useInfiniteQuery({
-    queryKey: feedQueryKey(filters),
+    queryKey: feedKey(filters),
     queryFn: ({ pageParam, signal }) => fetchFeedPage(pageParam, takeFeedRefresh(pageParam, filters), filters, signal),
     initialPageParam: 1,
     getNextPageParam: nextPageOf,
@@ -45,7 +45,7 @@ export function useFeed(filters: FeedFilters = {}) {
 
 export function useTrending(enabled = true) {
   return useQuery({
-    queryKey: trendingKey,
+    queryKey: trendingKey(),
     queryFn: ({ signal }) => fetchTrending(signal),
     staleTime: TRENDING_STALE_MS,
     enabled,
@@ -54,7 +54,7 @@ export function useTrending(enabled = true) {
 
 export function useSavedPosts() {
   return useInfiniteQuery({
-    queryKey: savedPostsKey,
+    queryKey: savedPostsKey(),
     queryFn: ({ pageParam }) => fetchSavedPosts(pageParam),
     initialPageParam: 1,
     getNextPageParam: nextPageOf,
@@ -68,11 +68,11 @@ export function usePost(id: number) {
     queryFn: () => fetchPost(id),
     initialData: () => findCachedPost(client, id),
     // A copy found in a list is as fresh as the list it came from.
-    initialDataUpdatedAt: () => client.getQueryState(feedQueryKey())?.dataUpdatedAt || Date.now(),
+    initialDataUpdatedAt: () => client.getQueryState(feedKey())?.dataUpdatedAt || Date.now(),
     staleTime: POST_STALE_MS,
   });
 }
 
 export function useCategories() {
-  return useQuery({ queryKey: categoriesKey, queryFn: fetchCategories, staleTime: CATEGORIES_STALE_MS });
+  return useQuery({ queryKey: categoriesKey(), queryFn: fetchCategories, staleTime: CATEGORIES_STALE_MS });
 }

@@ -1,6 +1,7 @@
 // The community's calls to the service: the feed, posts with their likes and
 // saves, comments, topics and the members a post may mention.
 import { api } from '../foundation/api-client';
+import type { FeedFilters } from '../foundation/post-keys';
 import {
   categorySchema,
   commentSchema,
@@ -19,11 +20,6 @@ import { z } from 'zod';
 
 export const FEED_PAGE_SIZE = 15;
 export const FEED_SEARCH_MAX_CHARS = 100;
-
-export interface FeedFilters {
-  search?: string;
-  categoryId?: number | null;
-}
 
 export interface PostCreateRequest {
   content: string;

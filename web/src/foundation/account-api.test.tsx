@@ -2,7 +2,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deleteAccount, fetchMe, meQueryKey, sendMagicLink, swapCodeForToken, updateProfile } from './account-api';
+import { deleteAccount, fetchMe, meKey, sendMagicLink, swapCodeForToken, updateProfile } from './account-api';
 import { ApiError, errorMessage } from './api-error';
 import { fetchFaqs, fetchPerks } from './help-api';
 import { needsOnboarding, useMe, useUpdateProfile } from './me';
@@ -135,7 +135,7 @@ describe('useMe and useUpdateProfile', () => {
     await signInAs();
     const { result } = renderHook(() => useUpdateProfile(), { wrapper });
     await act(() => result.current.mutateAsync({ company: 'Brindle & Co' }));
-    expect(client.getQueryData<{ user: User }>(meQueryKey)?.user.company).toBe('Brindle & Co');
+    expect(client.getQueryData<{ user: User }>(meKey())?.user.company).toBe('Brindle & Co');
   });
 });
 

@@ -3,7 +3,9 @@ import { api } from './api-client';
 import { authResultSchema, meSchema, type Me, type ProfileUpdate, type User } from './schemas';
 import { sessionStore } from './session';
 
-export const meQueryKey = ['me'] as const;
+export function meKey() {
+  return ['me'] as const;
+}
 
 export async function sendMagicLink(email: string): Promise<void> {
   await api.post('api/auth/send-magic-link', { email }, { auth: false });

@@ -3,6 +3,7 @@
 import type { z } from 'zod';
 import { ApiError, type FieldErrors } from './api-error';
 import { appConfig } from './config';
+import { isRecord } from './is-record';
 import { markSynced } from './last-sync';
 import { appPlatform, platformFetch } from './platform';
 import { sessionStore } from './session';
@@ -56,7 +57,7 @@ interface Envelope {
 }
 
 function envelopeOf(body: unknown): Envelope {
-  return typeof body === 'object' && body !== null && !Array.isArray(body) ? (body as Envelope) : {};
+  return isRecord(body) ? (body as Envelope) : {};
 }
 
 function parseBody(text: string): unknown {

@@ -1,5 +1,6 @@
 // Unsent texts per account, kept in local storage under the member's address
 // so that a composer shows what was typed before a reload.
+import { isRecord } from './is-record';
 import { readKey, writeKey } from './local-storage';
 import type { MentionRef } from './mentions';
 import { sessionStore } from './session';
@@ -20,17 +21,13 @@ export function draftsStorageKey(): string | null {
   return token && email ? DRAFTS_PREFIX + email.toLowerCase() : null;
 }
 
-function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 export function readDrafts(): DraftMap {
   const key = draftsStorageKey();
   const text = key === null ? null : readKey(key);
   if (text === null) return {};
   try {
     const parsed: unknown = JSON.parse(text);
-    return isPlainObject(parsed) ? (parsed as DraftMap) : {};
+    return isRecord(parsed) ? (parsed as DraftMap) : {};
   } catch {
     return {};
   }
@@ -39,7 +36,7 @@ export function readDrafts(): DraftMap {
 export function getDraft(draftKey: string): Draft | null {
   const drafts = readDrafts();
   const entry: unknown = Object.hasOwn(drafts, draftKey) ? drafts[draftKey] : undefined;
-  if (!isPlainObject(entry) || typeof entry.text !== 'string') return null;
+  if (!isRecord(entry) || typeof entry.text !== 'string') return null;
   return {
     text: entry.text,
     mentions: Array.isArray(entry.mentions) ? (entry.mentions as MentionRef[]) : [],

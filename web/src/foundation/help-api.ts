@@ -3,8 +3,13 @@ import { z } from 'zod';
 import { api } from './api-client';
 import { faqSchema, perksSchema, type Faq, type Perks } from './schemas';
 
-export const faqsKey = ['faqs'] as const;
-export const perksKey = ['perks'] as const;
+export function faqsKey() {
+  return ['faqs'] as const;
+}
+
+export function perksKey() {
+  return ['perks'] as const;
+}
 export const FAQS_STALE_TIME_MS = 600_000;
 export const PERKS_STALE_TIME_MS = 3_600_000;
 

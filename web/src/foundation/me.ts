@@ -1,6 +1,6 @@
 // The signed-in member's record as every screen reads it, and its updates.
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import { fetchMe, meQueryKey, updateProfile } from './account-api';
+import { fetchMe, meKey, updateProfile } from './account-api';
 import { ApiError } from './api-error';
 import type { Me, ProfileUpdate, User } from './schemas';
 import { useSession } from './session';
@@ -17,7 +17,7 @@ function retryUnlessSignedOut(failureCount: number, error: unknown): boolean {
 export function useMe() {
   const { token } = useSession();
   return useQuery({
-    queryKey: meQueryKey,
+    queryKey: meKey(),
     queryFn: fetchMe,
     enabled: Boolean(token),
     staleTime: ME_STALE_TIME_MS,
@@ -31,7 +31,7 @@ export function useUpdateProfile() {
   return useMutation({
     mutationFn: (update: ProfileUpdate) => updateProfile(update),
     onSuccess: (me: Me) => {
-      client.setQueryData(meQueryKey, me);
+      client.setQueryData(meKey(), me);
     },
   });
 }

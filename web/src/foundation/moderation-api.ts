@@ -4,7 +4,9 @@ import { blockSchema, paginatedSchema, type Block, type Paginated } from './sche
 
 export const BLOCKS_PAGE_SIZE = 30;
 
-export const blocksKey = ['blocks'] as const;
+export function blocksKey() {
+  return ['blocks'] as const;
+}
 
 export const REPORT_REASONS = [
   { key: 'spam', label: 'Spam' },

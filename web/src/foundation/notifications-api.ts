@@ -9,6 +9,11 @@ const MARK_ALL_WORKERS = 4;
 
 export type NotificationFilter = 'all' | 'unread';
 
+/** Prefix of every notification list: the page's tabs and the bell's popover. */
+export function allNotificationsKey() {
+  return ['notifications'] as const;
+}
+
 export function notificationsKey(filter: NotificationFilter) {
   return ['notifications', filter] as const;
 }

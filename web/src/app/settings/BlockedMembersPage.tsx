@@ -12,7 +12,7 @@ import './settings.css';
 
 export function BlockedMembersPage() {
   const blocks = useInfiniteQuery({
-    queryKey: blocksKey,
+    queryKey: blocksKey(),
     initialPageParam: 1,
     queryFn: ({ pageParam }) => fetchBlocks(pageParam),
     getNextPageParam: (last) => (last.current_page < last.last_page ? last.current_page + 1 : undefined),

@@ -12,7 +12,7 @@ import { cleanAnswer, sortFaqs } from './faqs';
 import './settings.css';
 
 export function HelpPage() {
-  const faqs = useQuery({ queryKey: faqsKey, queryFn: fetchFaqs, staleTime: FAQS_STALE_TIME_MS });
+  const faqs = useQuery({ queryKey: faqsKey(), queryFn: fetchFaqs, staleTime: FAQS_STALE_TIME_MS });
   const [openId, setOpenId] = useState<number | null>(null);
 
   let body;

@@ -13,7 +13,7 @@ import './settings.css';
 export function MembershipPage() {
   const user = useMe().data?.user;
   const member = user?.has_emberline === true;
-  const perks = useQuery({ queryKey: perksKey, queryFn: fetchPerks, staleTime: PERKS_STALE_TIME_MS });
+  const perks = useQuery({ queryKey: perksKey(), queryFn: fetchPerks, staleTime: PERKS_STALE_TIME_MS });
 
   let list;
   if (perks.isPending) {

@@ -1,7 +1,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { meQueryKey } from '../../foundation/account-api';
+import { meKey } from '../../foundation/account-api';
 import type { Me, ProfileUpdate, User } from '../../foundation/schemas';
 import { sessionStore } from '../../foundation/session';
 import { getToasts } from '../../foundation/toast';
@@ -46,7 +46,7 @@ function meWith(changes: Partial<User>): Me {
 
 function setup() {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  client.setQueryData(meQueryKey, meWith({}));
+  client.setQueryData(meKey(), meWith({}));
   const view = render(
     <QueryClientProvider client={client}>
       <NotificationSettingsPage />
@@ -97,7 +97,7 @@ describe('notification preferences', () => {
     toggle('Promotions');
     await advance(300);
     expect(updateProfile.mock.calls).toEqual([[{ notify_push_enabled: 0, notify_sms_alerts: 1, notify_promotions: 1 }]]);
-    expect(client.getQueryData<Me>(meQueryKey)?.user.notify_sms_alerts).toBe(true);
+    expect(client.getQueryData<Me>(meKey())?.user.notify_sms_alerts).toBe(true);
     await advance(10); // the cache tells its observers on a timer of its own
     expect([checked('Push notifications'), checked('SMS alerts'), checked('Promotions')]).toEqual(['false', 'true', 'true']);
   });
@@ -122,7 +122,7 @@ describe('notification preferences', () => {
     view.unmount();
     await advance(0);
     expect(updateProfile.mock.calls).toEqual([[{ notify_promotions: 1 }]]);
-    expect(client.getQueryData<Me>(meQueryKey)?.user.notify_promotions).toBe(true);
+    expect(client.getQueryData<Me>(meKey())?.user.notify_promotions).toBe(true);
   });
 
   it('a change made during a save does not flicker back when the earlier answer arrives', async () => {

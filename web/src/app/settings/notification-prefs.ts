@@ -3,7 +3,7 @@
 // at a time in the order they were made.
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { meQueryKey, updateProfile } from '../../foundation/account-api';
+import { meKey, updateProfile } from '../../foundation/account-api';
 import { errorMessage } from '../../foundation/api-error';
 import type { ProfileUpdate, User } from '../../foundation/schemas';
 import { sessionStore } from '../../foundation/session';
@@ -90,7 +90,7 @@ export function useNotificationPrefs(user: User) {
         if (!sameAccount()) throw new AccountChanged();
         const me = await updateProfile(batch as ProfileUpdate);
         if (!sameAccount()) return;
-        client.setQueryData(meQueryKey, me);
+        client.setQueryData(meKey(), me);
         if (mounted.current) {
           setError(null);
           if (savedTimer.current !== null) clearTimeout(savedTimer.current);

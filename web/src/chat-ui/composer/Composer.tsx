@@ -16,11 +16,11 @@ import {
 import { getRecordingSupport, type RecordingSupport, type VoiceNoteResult } from '../../chat/voice/recorder';
 import { getDraft, setDraft } from '../../foundation/drafts';
 import { classNames } from '../../foundation/format';
-import { pickHighlightedMention } from '../../foundation/mention-pick';
 import { encodeMentions, type MentionRef } from '../../foundation/mentions';
 import type { Mentionable, Paginated } from '../../foundation/schemas';
 import { CheckIcon, ImageIcon, PlusIcon, SendIcon } from '../../foundation/ui/icons';
 import { MentionPicker } from '../../foundation/ui/MentionPicker';
+import { useMentionPick } from '../../foundation/ui/use-mention-pick';
 import { insertMention, mentionQuery, mentionsInText } from './mention-query';
 import { MicIcon } from './voice-icons';
 import { VoiceRecorderPanel } from './VoiceRecorderPanel';
@@ -106,8 +106,8 @@ export function Composer({
   const [text, setTextState] = useState(start.text);
   const [mentions, setMentions] = useState<MentionRef[]>(start.mentions);
   const [query, setQuery] = useState<string | null>(null);
-  const [active, setActive] = useState(0);
-  const [rowCount, setRowCount] = useState(0);
+  const mentionPick = useMentionPick();
+  const { active, setActive, rowCount } = mentionPick;
   const [sending, setSending] = useState(false);
   const [support, setSupport] = useState<RecordingSupport | null>(null);
   const [recorderOpen, setRecorderOpen] = useState(false);
@@ -281,7 +281,11 @@ export function Composer({
         case 'Enter':
         case 'Tab':
           event.preventDefault();
-          void pickHighlightedMention().then((member) => (member ? pick(member) : dismiss()));
+          {
+            const member = mentionPick.highlighted();
+            if (member) pick(member);
+            else dismiss();
+          }
           return;
       }
     }
@@ -353,9 +357,7 @@ export function Composer({
       sourceKey={mentionKey}
       onPick={pick}
       onDismiss={dismiss}
-      active={active}
-      setActive={setActive}
-      onRowCount={setRowCount}
+      pick={mentionPick}
     />
   );
   const area = (

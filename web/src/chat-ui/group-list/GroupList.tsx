@@ -6,11 +6,12 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { alertPrefsStore, useAlertPrefs } from '../../chat/alert-prefs';
 import { markGroupRead } from '../../chat/api';
 import { updateGroupInLists } from '../../chat/cache-editors';
-import { groupsKey } from '../../chat/keys';
+import { allGroupsKey, groupsKey } from '../../chat/keys';
 import { useAllOutbox } from '../../chat/outbox';
 import { flattenPages, NOTIFICATION_LEVELS, useChatGroups, useSetNotificationLevel } from '../../chat/queries';
 import { errorMessage } from '../../foundation/api-error';
 import { useMe } from '../../foundation/me';
+import { optimisticCallbacks, type OptimisticWrite } from '../../foundation/optimistic';
 import { queryClient } from '../../foundation/query-client';
 import type { ChatGroup } from '../../foundation/schemas';
 import { toast } from '../../foundation/toast';
@@ -36,6 +37,13 @@ export interface GroupListProps {
 
 const refetchGroups = () => void queryClient.refetchQueries({ queryKey: groupsKey('') });
 
+// The service's counts come back on a failure; nothing is put back by hand.
+const groupReadWrite: OptimisticWrite<number, void, void> = {
+  touches: () => [allGroupsKey()],
+  apply: (groupId) => updateGroupInLists(groupId, (group) => ({ ...group, unread_count: 0 })),
+  restore: refetchGroups,
+};
+
 export function GroupList({ activeId, onCollapse }: GroupListProps) {
   const navigate = useNavigate();
   const me = useMe();
@@ -54,8 +62,7 @@ export function GroupList({ activeId, onCollapse }: GroupListProps) {
 
   const markRead = useMutation({
     mutationFn: (groupId: number) => markGroupRead(groupId),
-    onMutate: (groupId) => updateGroupInLists(groupId, (group) => ({ ...group, unread_count: 0 })),
-    onError: refetchGroups,
+    ...optimisticCallbacks(queryClient, groupReadWrite),
   });
   const markAll = useMutation({
     mutationFn: () => markAllGroupsRead(groups),

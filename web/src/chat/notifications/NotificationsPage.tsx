@@ -2,11 +2,11 @@
 // with per-row read marking and deletion.
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
-import { meQueryKey } from '../../foundation/account-api';
+import { meKey } from '../../foundation/account-api';
 import { errorMessage } from '../../foundation/api-error';
 import { classNames } from '../../foundation/format';
 import { useMe } from '../../foundation/me';
-import type { NotificationFilter } from '../../foundation/notifications-api';
+import { allNotificationsKey, type NotificationFilter } from '../../foundation/notifications-api';
 import { CountBadge } from '../../foundation/ui/CountBadge';
 import { EmptyState } from '../../foundation/ui/EmptyState';
 import { ErrorState } from '../../foundation/ui/ErrorState';
@@ -14,7 +14,7 @@ import { BellIcon, RefreshIcon } from '../../foundation/ui/icons';
 import { PageHeader } from '../../foundation/ui/PageHeader';
 import { SegmentedTabs } from '../../foundation/ui/SegmentedTabs';
 import { PageSpinner, Spinner } from '../../foundation/ui/Spinner';
-import { NOTIFICATIONS_ROOT, uniqueNotifications } from './caches';
+import { uniqueNotifications } from './caches';
 import { isNotificationRead, NOTIFICATIONS_EMPTY_BODY } from './describe';
 import {
   useDeleteNotification,
@@ -62,8 +62,8 @@ export function NotificationsPage() {
   const canMarkAll = (unreadCount > 0 || rows.some((n) => !isNotificationRead(n))) && !markAll.isPending;
   const refreshing = list.isFetching && !list.isFetchingNextPage;
   const refresh = () => {
-    void client.invalidateQueries({ queryKey: NOTIFICATIONS_ROOT });
-    void client.invalidateQueries({ queryKey: meQueryKey });
+    void client.invalidateQueries({ queryKey: allNotificationsKey() });
+    void client.invalidateQueries({ queryKey: meKey() });
   };
 
   let body;

@@ -1,27 +1,26 @@
 // Edits over every cached notification list at once, so a change shows in the
 // page's tabs and the bell's popover alike.
 import type { InfiniteData, QueryClient } from '@tanstack/react-query';
+import { allNotificationsKey } from '../../foundation/notifications-api';
+import { mapPageRows } from '../../foundation/optimistic';
 import type { Notification, Paginated } from '../../foundation/schemas';
 
 export type NotificationsData = InfiniteData<Paginated<Notification>, number>;
-
-export const NOTIFICATIONS_ROOT = ['notifications'] as const;
 
 export function updateNotificationCaches(
   client: QueryClient,
   fn: (notification: Notification, inUnreadList: boolean) => Notification | null,
 ): void {
-  for (const [key, data] of client.getQueriesData<NotificationsData>({ queryKey: NOTIFICATIONS_ROOT })) {
+  for (const [key, data] of client.getQueriesData<NotificationsData>({ queryKey: allNotificationsKey() })) {
     if (!data?.pages) continue;
     const inUnreadList = key[1] === 'unread';
-    const pages = data.pages.map((page) => ({
-      ...page,
-      data: page.data.flatMap((notification) => {
-        const next = fn(notification, inUnreadList);
-        return next === null ? [] : [next];
+    const next = mapPageRows(data, (rows) =>
+      rows.flatMap((notification) => {
+        const mapped = fn(notification, inUnreadList);
+        return mapped === null ? [] : [mapped];
       }),
-    }));
-    client.setQueryData<NotificationsData>(key, { ...data, pages });
+    );
+    client.setQueryData<NotificationsData>(key, next);
   }
 }
 

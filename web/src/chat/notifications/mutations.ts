@@ -1,16 +1,17 @@
 // Read marking, shared by the page and the bell's popover. Changes show at
 // once; a failure is never undone locally: the lists come back from the service.
 import { useMutation, useQueryClient } from '@tanstack/react-query';
-import { meQueryKey } from '../../foundation/account-api';
+import { meKey } from '../../foundation/account-api';
 import { errorMessage } from '../../foundation/api-error';
 import {
+  allNotificationsKey,
   deleteNotification,
   markAllNotificationsRead,
   markNotificationRead,
   markNotificationUnread,
 } from '../../foundation/notifications-api';
 import { toast } from '../../foundation/toast';
-import { NOTIFICATIONS_ROOT, updateNotificationCaches } from './caches';
+import { updateNotificationCaches } from './caches';
 
 export interface MarkReadOptions {
   /** The page also brings the member's unread count back after a failure. */
@@ -29,11 +30,11 @@ export function useMarkNotificationRead({ refreshMeOnError = false }: MarkReadOp
         return n.read_at ? n : { ...n, read_at: now };
       });
     },
-    onSuccess: () => client.invalidateQueries({ queryKey: meQueryKey }),
+    onSuccess: () => client.invalidateQueries({ queryKey: meKey() }),
     onError: (error) => {
       toast.error(errorMessage(error, 'Could not mark as read.'));
-      void client.invalidateQueries({ queryKey: NOTIFICATIONS_ROOT });
-      if (refreshMeOnError) void client.invalidateQueries({ queryKey: meQueryKey });
+      void client.invalidateQueries({ queryKey: allNotificationsKey() });
+      if (refreshMeOnError) void client.invalidateQueries({ queryKey: meKey() });
     },
   });
 }
@@ -60,8 +61,8 @@ export function useMarkAllNotificationsRead() {
       toast.error(errorMessage(error, 'Could not mark everything as read.'));
     },
     onSettled: () => {
-      void client.invalidateQueries({ queryKey: NOTIFICATIONS_ROOT });
-      void client.invalidateQueries({ queryKey: meQueryKey });
+      void client.invalidateQueries({ queryKey: allNotificationsKey() });
+      void client.invalidateQueries({ queryKey: meKey() });
     },
   });
 }
@@ -79,8 +80,8 @@ export function useMarkNotificationUnread(refetchShown: () => unknown) {
       void refetchShown();
     },
     onSettled: () => {
-      void client.invalidateQueries({ queryKey: NOTIFICATIONS_ROOT });
-      void client.invalidateQueries({ queryKey: meQueryKey });
+      void client.invalidateQueries({ queryKey: allNotificationsKey() });
+      void client.invalidateQueries({ queryKey: meKey() });
     },
   });
 }
@@ -92,7 +93,7 @@ export function useDeleteNotification(refetchShown: () => unknown) {
     onMutate: (id) => {
       updateNotificationCaches(client, (n) => (n.notification_id === id ? null : n));
     },
-    onSuccess: () => client.invalidateQueries({ queryKey: meQueryKey }),
+    onSuccess: () => client.invalidateQueries({ queryKey: meKey() }),
     onError: (error) => {
       toast.error(errorMessage(error, 'Could not delete the notification.'));
       void refetchShown();

@@ -3,13 +3,13 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { errorMessage } from '../../foundation/api-error';
 import { decodeMentions, encodeMentions } from '../../foundation/mentions';
+import { categoriesKey, postKey } from '../../foundation/post-keys';
 import type { Post } from '../../foundation/schemas';
 import { toast } from '../../foundation/toast';
 import { Button } from '../../foundation/ui/Button';
 import { Modal } from '../../foundation/ui/Modal';
 import { updatePostInCaches } from '../post-caches';
 import { sortedImages } from '../post-images';
-import { categoriesKey, postKey } from '../post-keys';
 import { CATEGORIES_STALE_MS } from '../post-queries';
 import { fetchCategories, updatePost, type PostUpdate } from '../posts-api';
 import { CategorySelect, ComposerFooter, FooterEnd, PhotoGrid, RemoveTileButton } from './composer-parts';
@@ -61,7 +61,7 @@ export function EditPostForm({ post, onClose }: { post: Post; onClose: () => voi
   const { photos, add, retry, remove } = usePhotoDrafts();
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const categories = useQuery({ queryKey: categoriesKey, queryFn: fetchCategories, staleTime: CATEGORIES_STALE_MS });
+  const categories = useQuery({ queryKey: categoriesKey(), queryFn: fetchCategories, staleTime: CATEGORIES_STALE_MS });
 
   const kept = sortedImages(post.images).filter((image) => image.id === undefined || !removed.includes(image.id));
   const imageCount = kept.length + photos.length;

@@ -8,32 +8,27 @@ import { errorMessage } from '../../foundation/api-error';
 import { getDraft, setDraft } from '../../foundation/drafts';
 import { kvStore } from '../../foundation/kv-store';
 import { encodeMentions } from '../../foundation/mentions';
+import { allFeedsKey, categoriesKey } from '../../foundation/post-keys';
 import { useSession } from '../../foundation/session';
 import { toast } from '../../foundation/toast';
 import { Button } from '../../foundation/ui/Button';
 import { Modal } from '../../foundation/ui/Modal';
-import { categoriesKey, feedRootKey } from '../post-keys';
 import { CATEGORIES_STALE_MS, requestFeedRefresh } from '../post-queries';
 import { createPost, fetchCategories } from '../posts-api';
 import { CategorySelect, ComposerFooter, FooterEnd, PhotoGrid } from './composer-parts';
 import { useDialogFileDrop } from './dialog-file-drop';
-import { imagesOnly, isUploading, POST_PHOTO_LIMIT, roomMessage, usePhotoDrafts } from './photo-drafts';
+import { imagesOnly, isUploading, POST_PHOTO_LIMIT, postPhotosKey, roomMessage, usePhotoDrafts } from './photo-drafts';
 import { mentionsStillInText } from './post-mentions';
 import { PostTextField, type PostBody } from './PostTextField';
 import '../community.css';
 import './composer.css';
 
 export const NEW_POST_DRAFT = 'new-post';
-export const POST_PHOTOS_PREFIX = 'post-photos:';
 const RESET_DELAY_MS = 200;
 
 interface StoredPhoto {
   file: File;
   path?: string;
-}
-
-export function postPhotosKey(email: string): string {
-  return POST_PHOTOS_PREFIX + email.toLowerCase();
 }
 
 function readStoredPhotos(value: unknown): StoredPhoto[] {
@@ -66,7 +61,7 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
   const [sendError, setSendError] = useState<string | null>(null);
   const bodyRef = useRef<HTMLDivElement>(null);
   const resets = useRef(0);
-  const categories = useQuery({ queryKey: categoriesKey, queryFn: fetchCategories, staleTime: CATEGORIES_STALE_MS, enabled: open });
+  const categories = useQuery({ queryKey: categoriesKey(), queryFn: fetchCategories, staleTime: CATEGORIES_STALE_MS, enabled: open });
 
   // The stored photos of this account; a reset meanwhile makes the read count for nothing.
   useEffect(() => {
@@ -139,7 +134,7 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
         images: photos.map((photo) => photo.path!),
       });
       requestFeedRefresh();
-      void client.invalidateQueries({ queryKey: feedRootKey });
+      void client.invalidateQueries({ queryKey: allFeedsKey() });
       onClose();
       setTimeout(reset, RESET_DELAY_MS);
       const id = (answer as { id?: unknown } | null)?.id;

@@ -2,11 +2,11 @@
 // send, and pasted pictures handed to the dialog as photos.
 import { useId, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
 import type { MentionRef } from '../../foundation/mentions';
-import { pickHighlightedMention } from '../../foundation/mention-pick';
+import { POSTS_MENTION_SOURCE } from '../../foundation/post-keys';
 import type { Mentionable } from '../../foundation/schemas';
 import { TextArea } from '../../foundation/ui/form';
 import { MentionPicker } from '../../foundation/ui/MentionPicker';
-import { POSTS_MENTION_SOURCE } from '../post-keys';
+import { useMentionPick } from '../../foundation/ui/use-mention-pick';
 import { fetchMentionableUsers } from '../posts-api';
 import { insertMention, postMentionQuery } from './post-mentions';
 
@@ -33,7 +33,8 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
   const { text, mentions } = body;
   const field = useRef<HTMLTextAreaElement>(null);
   const [query, setQuery] = useState<string | null>(null);
-  const [active, setActive] = useState(0);
+  const mentionPick = useMentionPick();
+  const { setActive, rowCount } = mentionPick;
   const pickerId = useId();
 
   const readQuery = () => {
@@ -77,8 +78,7 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
       if (event.key === 'ArrowDown') {
         event.preventDefault();
         // The last member listed stays highlighted, so Enter still picks someone.
-        const rows = document.getElementById(pickerId)?.querySelectorAll('[role="option"]').length ?? 0;
-        setActive((index) => Math.max(0, Math.min(index + 1, rows - 1)));
+        setActive((index) => Math.max(0, Math.min(index + 1, rowCount - 1)));
         return;
       }
       if (event.key === 'ArrowUp') {
@@ -94,7 +94,7 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
       }
       if (event.key === 'Enter' || event.key === 'Tab') {
         event.preventDefault();
-        const member = await pickHighlightedMention();
+        const member = mentionPick.highlighted();
         if (member) pick(member);
         else setQuery(null);
         return;
@@ -136,8 +136,7 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
           sourceKey={POSTS_MENTION_SOURCE}
           onPick={pick}
           onDismiss={() => setQuery(null)}
-          active={active}
-          setActive={setActive}
+          pick={mentionPick}
           placement="below"
         />
       )}

@@ -7,6 +7,11 @@ import { uploadFile } from '../../foundation/uploads';
 
 export const POST_PHOTO_LIMIT = 10;
 
+/** Where the photos of a post being written wait, per account, until it is posted or signed out. */
+export function postPhotosKey(email: string): string {
+  return 'post-photos:' + email.toLowerCase();
+}
+
 export interface PhotoDraft {
   file: File;
   /** The uploaded object's path, once its upload succeeded. */

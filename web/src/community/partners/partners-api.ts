@@ -6,7 +6,9 @@ export const PARTNERS_PAGE_SIZE = 15;
 /** The most pages loaded for the directory and for one search: 450 partners. */
 export const PARTNER_PAGE_CAP = 30;
 
-export const partnersDirectoryKey = ['partners', 'all'] as const;
+export function partnersDirectoryKey() {
+  return ['partners', 'all'] as const;
+}
 export function partnersSearchKey(query: string) {
   return ['partners', 'search', query] as const;
 }

@@ -36,7 +36,7 @@ const allPartners = (data: PartnerPages | undefined) => data?.pages.flatMap((pag
 
 export function usePartnerDirectory() {
   const query = useInfiniteQuery({
-    queryKey: partnersDirectoryKey,
+    queryKey: partnersDirectoryKey(),
     queryFn: ({ pageParam }) => fetchPartners(pageParam),
     initialPageParam: 1,
     getNextPageParam: nextPageOf,

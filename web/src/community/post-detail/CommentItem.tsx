@@ -8,6 +8,7 @@ import { useMe } from '../../foundation/me';
 import { copyText } from '../../foundation/media';
 import { decodeMentions, stripMentionMarkup } from '../../foundation/mentions';
 import { openExternal } from '../../foundation/platform';
+import { POSTS_MENTION_SOURCE } from '../../foundation/post-keys';
 import { profileCardTrigger } from '../../foundation/profile-card';
 import type { Comment } from '../../foundation/schemas';
 import { toast } from '../../foundation/toast';
@@ -17,7 +18,6 @@ import { MemberBadge } from '../../foundation/ui/MemberBadge';
 import { MoreButton } from '../../foundation/ui/MoreButton';
 import { ReportDialog, type ReportTarget } from '../../foundation/ui/ReportDialog';
 import { useContextMenu } from '../../foundation/ui/use-context-menu';
-import { POSTS_MENTION_SOURCE } from '../post-keys';
 import { fetchMentionableUsers, updateComment } from '../posts-api';
 import { firstNameOf } from './comment-tree';
 

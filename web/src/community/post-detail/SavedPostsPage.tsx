@@ -3,12 +3,12 @@
 import { useIsMutating } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
 import { errorMessage } from '../../foundation/api-error';
+import { savePostMutationKey } from '../../foundation/post-keys';
 import { EmptyState } from '../../foundation/ui/EmptyState';
 import { ErrorState } from '../../foundation/ui/ErrorState';
 import { BookmarkIcon } from '../../foundation/ui/icons';
 import { Spinner } from '../../foundation/ui/Spinner';
 import { flattenPostPages } from '../post-caches';
-import { savePostMutationKey } from '../post-keys';
 import { useSavedPosts } from '../post-queries';
 import { PostCard } from '../PostCard';
 import { BackHeader } from './BackHeader';
@@ -19,7 +19,7 @@ const END_MARKER_MARGIN = '600px';
 
 export function SavedPostsPage() {
   const saved = useSavedPosts();
-  const saving = useIsMutating({ mutationKey: savePostMutationKey }) > 0;
+  const saving = useIsMutating({ mutationKey: savePostMutationKey() }) > 0;
   const posts = flattenPostPages(saved.data).filter((post) => post.is_saved);
   const scroller = useRef<HTMLDivElement>(null);
   const marker = useRef<HTMLDivElement>(null);

@@ -1,5 +1,5 @@
 import { useInfiniteQuery } from '@tanstack/react-query';
-import { commentsKey } from '../post-keys';
+import { commentsKey } from '../../foundation/post-keys';
 import { nextPageOf } from '../post-queries';
 import { fetchComments } from '../posts-api';
 

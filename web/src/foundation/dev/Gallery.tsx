@@ -20,6 +20,7 @@ import { Lightbox, type LightboxItem } from '../ui/Lightbox';
 import { Logo } from '../ui/Logo';
 import { MemberBadge, NameWithBadge } from '../ui/MemberBadge';
 import { MentionPicker } from '../ui/MentionPicker';
+import { useMentionPick } from '../ui/use-mention-pick';
 import { Modal } from '../ui/Modal';
 import { MoreButton } from '../ui/MoreButton';
 import { PageHeader } from '../ui/PageHeader';
@@ -214,7 +215,7 @@ function Menus() {
 
 function Mentions() {
   const [text, setText] = useState('');
-  const [active, setActive] = useState(0);
+  const mentionPick = useMentionPick();
   const [picked, setPicked] = useState('');
   const query = text.startsWith('@') ? text.slice(1) : null;
   return (
@@ -229,8 +230,7 @@ function Mentions() {
             sourceKey="gallery"
             onPick={(member) => setPicked(member.name ?? '')}
             onDismiss={() => setText('')}
-            active={active}
-            setActive={setActive}
+            pick={mentionPick}
             placement="below"
           />
         )}

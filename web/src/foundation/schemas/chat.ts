@@ -1,4 +1,5 @@
 import { z } from 'zod';
+import { isRecord } from '../is-record';
 import {
   flagDefault,
   idSchema,
@@ -47,10 +48,6 @@ export const linkPreviewSchema = z.object({
 });
 export type LinkPreview = z.output<typeof linkPreviewSchema>;
 
-function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 const PLACEHOLDER_SENDER = {
   id: 0,
   name: null,
@@ -65,7 +62,7 @@ const PLACEHOLDER_SENDER = {
 
 /** The sender of a message: a value that is not an object stands for an unknown member. */
 export const messageUserSchema = z.preprocess(
-  (value) => (isPlainObject(value) ? value : { id: 0 }),
+  (value) => (isRecord(value) ? value : { id: 0 }),
   userSummarySchema,
 );
 
@@ -98,7 +95,7 @@ const messageFields = z.object({
 
 /** A message; one that names only `user_id` gets a sender with that id. */
 export const messageSchema = z.preprocess((value) => {
-  if (isPlainObject(value) && 'user_id' in value && !('user' in value)) {
+  if (isRecord(value) && 'user_id' in value && !('user' in value)) {
     return { ...value, user: { id: value.user_id } };
   }
   return value;

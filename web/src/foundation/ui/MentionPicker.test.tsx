@@ -1,31 +1,39 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { useState } from 'react';
+import { useLayoutEffect } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { pickHighlightedMention } from '../mention-pick';
 import type { Mentionable, Paginated } from '../schemas';
 import { MentionPicker } from './MentionPicker';
+import { useMentionPick, type MentionPick } from './use-mention-pick';
 
 function page(count: number): Paginated<Mentionable> {
   const data = Array.from({ length: count }, (_, i) => ({ id: i + 1, name: `Member ${i + 1}`, has_emberline: i === 0 }));
   return { data, current_page: 1, last_page: 1 };
 }
 
-function Harness({ query, source }: { query: string; source: (q: string) => Promise<Paginated<Mentionable>> }) {
-  const [active, setActive] = useState(0);
+// The text field's side of the shared state, as the last render left it.
+const shared: { pick: MentionPick | null } = { pick: null };
+const pickHighlightedMention = () => shared.pick?.highlighted() ?? null;
+
+function Harness({ query, source, shown = true }: { query: string; source: (q: string) => Promise<Paginated<Mentionable>>; shown?: boolean }) {
+  const pick = useMentionPick();
+  useLayoutEffect(() => {
+    shared.pick = pick;
+  });
   return (
     <>
-      <output data-testid="active">{active}</output>
-      <MentionPicker
-        id="mentions"
-        query={query}
-        source={source}
-        sourceKey="group-1"
-        onPick={() => {}}
-        onDismiss={() => {}}
-        active={active}
-        setActive={setActive}
-      />
+      <output data-testid="active">{pick.active}</output>
+      {shown && (
+        <MentionPicker
+          id="mentions"
+          query={query}
+          source={source}
+          sourceKey="group-1"
+          onPick={() => {}}
+          onDismiss={() => {}}
+          pick={pick}
+        />
+      )}
     </>
   );
 }
@@ -81,8 +89,15 @@ describe('MentionPicker', () => {
     }
   });
 
-  it('pickHighlightedMention gives null with no picker mounted and with a search that found nobody', async () => {
-    expect(await pickHighlightedMention()).toBeNull();
+  it('the highlighted member is null with no picker mounted and with a search that found nobody', async () => {
+    const client = new QueryClient();
+    const closed = render(
+      <QueryClientProvider client={client}>
+        <Harness query="a" source={async () => page(3)} shown={false} />
+      </QueryClientProvider>,
+    );
+    expect(pickHighlightedMention()).toBeNull();
+    closed.unmount();
     const { source, unmount } = setup({});
     await waitFor(() => expect(source).toHaveBeenCalled());
     await waitFor(() => expect(document.querySelector('.ui-mention-picker')).toBeNull());

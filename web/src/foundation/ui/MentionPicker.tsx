@@ -1,13 +1,13 @@
 // The list of members to mention that a composer shows while a mention is typed.
 // The composer owns the query, the highlighted row and the keys.
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import { useEffect, useLayoutEffect, useRef } from 'react';
-import { MENTION_PICK_EVENT, type MentionPickDetail } from '../mention-pick';
+import { useLayoutEffect, useMemo } from 'react';
 import type { Mentionable, Paginated } from '../schemas';
 import { useDebouncedValue } from '../use-debounced-value';
 import { classNames } from '../format';
 import { Avatar } from './Avatar';
 import { NameWithBadge } from './MemberBadge';
+import type { MentionPick } from './use-mention-pick';
 import './mention-picker.css';
 
 export const MENTION_SEARCH_DEBOUNCE_MS = 150;
@@ -21,11 +21,9 @@ export interface MentionPickerProps {
   sourceKey: string;
   onPick: (member: Mentionable) => void;
   onDismiss: () => void;
-  active: number;
-  setActive: (index: number) => void;
+  /** The highlight and the listed rows, shared with the text field (`useMentionPick`). */
+  pick: MentionPick;
   placement?: 'above' | 'below';
-  /** The number of member rows on screen (0 while it first searches, finds nobody, or has closed). */
-  onRowCount?: (count: number) => void;
 }
 
 export function mentionableKey(sourceKey: string, search: string) {
@@ -39,11 +37,10 @@ export function MentionPicker({
   sourceKey,
   onPick,
   onDismiss,
-  active,
-  setActive,
+  pick,
   placement = 'above',
-  onRowCount,
 }: MentionPickerProps) {
+  const { active, setActive, showRows } = pick;
   const search = useDebouncedValue(query, MENTION_SEARCH_DEBOUNCE_MS);
   const result = useQuery({
     queryKey: mentionableKey(sourceKey, search),
@@ -52,7 +49,7 @@ export function MentionPicker({
     // The previous rows stay while the next search loads.
     placeholderData: keepPreviousData,
   });
-  const rows = (result.data?.data ?? []).slice(0, MENTION_ROWS);
+  const rows = useMemo(() => (result.data?.data ?? []).slice(0, MENTION_ROWS), [result.data]);
   const loading = result.isPending ? result.isFetching : result.isPlaceholderData;
 
   // Before paint, so the list never shows without a highlighted row.
@@ -64,20 +61,9 @@ export function MentionPicker({
 
   // Before paint too: a text area pointing at its active row must never point at a row that is not there.
   useLayoutEffect(() => {
-    onRowCount?.(rows.length);
-    return () => onRowCount?.(0);
-  }, [rows.length, onRowCount]);
-
-  // Kept in step as part of each commit, so an answer never lags behind the rows on screen.
-  const current = useRef<Mentionable | null>(null);
-  useLayoutEffect(() => {
-    current.current = rows[active] ?? null;
-  });
-  useEffect(() => {
-    const answer = (event: Event) => (event as CustomEvent<MentionPickDetail>).detail?.resolve(current.current);
-    window.addEventListener(MENTION_PICK_EVENT, answer);
-    return () => window.removeEventListener(MENTION_PICK_EVENT, answer);
-  }, []);
+    showRows(rows);
+    return () => showRows([]);
+  }, [rows, showRows]);
 
   if (!loading && rows.length === 0) return null;
   return (
