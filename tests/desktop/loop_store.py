@@ -139,6 +139,11 @@ def loadavg():
         return f.read().split()[0]
 
 
+def back_as_not_sent(rows):
+    """Whether the outbox's rows are the one photo, back as not sent."""
+    return rows is not None and len(rows) == 1 and rows[0].startswith(NOT_SENT)
+
+
 def spread(seconds):
     if not seconds:
         return {}
@@ -224,7 +229,7 @@ class KillLoop(LoadedCase):
             self.in_lounge(s)
             opened = time.monotonic()
             rows = self.restored(s, STEP_S)
-            ok = rows is not None and len(rows) == 1 and rows[0].startswith(NOT_SENT)
+            ok = back_as_not_sent(rows)
             say(f"round {n}: {'back' if ok else 'NOT back'} {time.monotonic() - started:.1f} s after the start,"
                 f" {time.monotonic() - opened:.1f} s after the lounge's page (load {loadavg()}): {rows}")
             if not ok:
@@ -254,7 +259,7 @@ class NavigationLoop(LoadedCase):
         for n in range(NAVIGATIONS):
             started = time.monotonic()
             rows = self.restored(s, STEP_S)
-            ok = rows is not None and len(rows) == 1 and rows[0].startswith(NOT_SENT)
+            ok = back_as_not_sent(rows)
             hidden = asked(s.execute, f"return sessionStorage.getItem('hidden-{n - 1}')") if n else None
             hidden = json.loads(hidden) if hidden else None
             live += bool(hidden and hidden["live"])
