@@ -50,11 +50,14 @@ window.fetch = (url, init) => real(url, init).then((answer) => {
 return true;
 """
 
-# Keeps the page's script thread busy, so that it could not answer a quit request, for
-# longer than the test waits for the program to end: a shell that asked the page fails.
-PAGE_BLOCKED_S = 2 * PATIENCE
-BLOCK_PAGE = f"setTimeout(() => {{ const end = Date.now() + {PAGE_BLOCKED_S * 1000:.0f}; while (Date.now() < end) {{}} }}, 0);" \
-             "return true"
+# The page hears nothing the shell sends from now on (what was sent is kept): a shell that
+# asked the page before quitting would wait for an answer that never comes.
+DEAF_PAGE = """
+window.__heard = [];
+Object.defineProperty(window, '__BRINDLEMOOR_IPC__', {configurable: true, value: {
+  dispatch(message) { window.__heard.push(JSON.parse(message).event); }}});
+return true;
+"""
 
 
 class QuitGuardOutbox(ServiceCase):
@@ -128,11 +131,15 @@ class QuitGuardOutbox(ServiceCase):
         self.quit_without_the_page(s, wait_for_item(self.watcher).menu())
 
     def quit_without_the_page(self, s, menu):
-        """The tray's Quit ends the program while the page is too busy to answer: the
-        shell did not ask it, as it would with sends pending."""
-        self.assertTrue(s.execute(BLOCK_PAGE))
+        """The tray's Quit ends the program while the page hears nothing from the shell:
+        the shell did not ask it, as it would with sends pending."""
+        self.assertTrue(s.execute(DEAF_PAGE))
         menu.click_text("Quit Brindlemoor")
-        self.assertEqual(self.exit_status(), 0)
+        try:
+            status = self.exit_status()
+        except AssertionError:
+            self.fail(f"the program did not end; the shell sent the page {s.execute('return window.__heard')}")
+        self.assertEqual(status, 0)
 
 
 if __name__ == "__main__":
