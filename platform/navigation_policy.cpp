@@ -15,11 +15,23 @@ bool chosen_by_member(const NavigationRequest& request) {
   return request.kind == NavigationKind::LinkClicked;
 }
 
+// The page's own origin told from the address's beginning: the origin, then the path's "/",
+// then only printable characters, which the full parse would take the same way. The view's
+// first navigation is the page itself, and it need not wait for the address parser's library
+// to be opened.
+bool of_page_origin(std::string_view address, std::string_view page_origin) {
+  if (!address.starts_with(page_origin) || address.substr(page_origin.size(), 1) != "/") return false;
+  for (char c : address) {
+    if (c <= ' ' || c > '~') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 NavigationVerdict decide_navigation(const NavigationRequest& request, std::string_view page_origin) {
   if (request.target == NavigationTarget::ThisView && !page_origin.empty() &&
-      manifest::origin_of(request.address) == page_origin) {
+      (of_page_origin(request.address, page_origin) || manifest::origin_of(request.address) == page_origin)) {
     return NavigationVerdict::Follow;
   }
   return chosen_by_member(request) ? NavigationVerdict::OpenOutside : NavigationVerdict::Refuse;

@@ -11,7 +11,7 @@ from dataclasses import dataclass
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 import harness  # noqa: E402
-from harness import BOOTED, SIGNED_IN_FRAME, Home, Session, wait_for  # noqa: E402
+from harness import BOOTED, SIGNED_IN_FRAME, Home, Session, alive, wait_for  # noqa: E402
 from local_service import LocalService, token_for  # noqa: E402
 
 # Both run without the toolkit's accessibility bridge: where the bus is shared with other
@@ -84,6 +84,16 @@ def env(home, **extra):
 
 def session(side, home):
     return Session(home, side.args, program=side.binary, env=ENV)
+
+
+def wait_gone(pids, timeout=15.0):
+    """Until none of the processes runs any more, so that one run's web processes do not
+    weigh on the next; false on time-out."""
+    try:
+        wait_for(lambda: not any(alive(p) for p in pids), timeout=timeout, what="the processes to end")
+        return True
+    except AssertionError:
+        return False
 
 
 def home_from(template):

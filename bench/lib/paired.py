@@ -56,6 +56,10 @@ def median_interval(values, confidence=0.95):
     return statistics.median(ordered), ordered[k - 1], ordered[n - k], k, 1 - 2 * below
 
 
+def ordinal(k):
+    return f"{k}{'th' if 10 <= k % 100 <= 20 else {1: 'st', 2: 'nd', 3: 'rd'}.get(k % 10, 'th')}"
+
+
 def describe_ratio(label, ratios, goal=None, digits=3):
     """One line: the median ratio, its interval and, when given, the goal beside it."""
     median, low, high, k, coverage = median_interval(ratios)
@@ -64,7 +68,7 @@ def describe_ratio(label, ratios, goal=None, digits=3):
         text = f"{label}: median {median:.{digits}f} of {n} pairs (too few pairs for a 95 % interval)"
     else:
         text = (f"{label}: median {median:.{digits}f}, 95 % interval {low:.{digits}f} to {high:.{digits}f} "
-                f"(the {k}th smallest and {k}th largest of {n} pair ratios; coverage {100 * coverage:.1f} %)")
+                f"(the {ordinal(k)} smallest and largest of {n} pair ratios; coverage {100 * coverage:.1f} %)")
     if goal is not None:
         verdict = "met" if high is not None and high <= goal else "missed" if low is not None and low > goal \
             else "not decided"

@@ -1,7 +1,10 @@
 """A process and every process below it, read from /proc: the program's web processes
 count with it when the benchmarks weigh memory and CPU time."""
 import os
-import time
+
+PAGE = os.sysconf("SC_PAGE_SIZE")
+PRESENT = 1 << 63
+PFN_MASK = (1 << 55) - 1
 
 
 def tree(pid):
@@ -35,6 +38,47 @@ def pss_kib(pid):
     return total
 
 
+def _add_frames(pagemap, start, end, frames):
+    """The frames of the resident pages of one mapping; the web engine reserves large areas
+    of which little is resident, so empty stretches of the page map are skipped whole."""
+    pagemap.seek(start // PAGE * 8)
+    left = (end - start) // PAGE * 8
+    while left > 0:
+        chunk = pagemap.read(min(left, 1 << 20))
+        if not chunk:
+            return
+        left -= len(chunk)
+        if not chunk.strip(b"\0"):
+            continue
+        frames.update(entry & PFN_MASK for entry in memoryview(chunk).cast("Q") if entry & PRESENT)
+
+
+def resident_kib(pid):
+    """The memory the process and its descendants hold: every physical page that any of them
+    has resident, counted once (read from /proc/<pid>/pagemap, which needs root for the page
+    frame numbers). Unlike the PSS, it does not move when processes outside the tree map the
+    same library pages: on a shared machine other programs' web processes come and go, and
+    the PSS of this tree's share of those pages goes down and up with them. It equals the
+    tree's PSS on a machine where nothing else maps those pages."""
+    frames = set()
+    for p in tree(pid):
+        try:
+            with open(f"/proc/{p}/smaps") as maps, open(f"/proc/{p}/pagemap", "rb") as pagemap:
+                start = end = 0
+                for line in maps:
+                    field = line.split(None, 2)
+                    if not field[0].endswith(":"):
+                        low, high = field[0].split("-")
+                        start, end = int(low, 16), int(high, 16)
+                    elif field[0] == "Rss:" and field[1] != "0":
+                        _add_frames(pagemap, start, end, frames)
+        except OSError:
+            pass
+    if frames == {0}:
+        raise PermissionError("the page frame numbers are hidden: run as root")
+    return len(frames) * PAGE // 1024
+
+
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -49,23 +93,3 @@ def cpu_seconds(pids):
         except (OSError, ValueError, IndexError):
             pass
     return ticks / CLOCK_TICKS
-
-
-def wait_gone(pids, timeout=15.0):
-    """Until none of the processes runs any more (a zombie counts as gone), so that one
-    run's web processes do not weigh on the next; false on time-out."""
-    deadline = time.monotonic() + timeout
-    while True:
-        running = []
-        for p in pids:
-            try:
-                with open(f"/proc/{p}/stat") as f:
-                    if f.read().rsplit(")", 1)[1].split()[0] != "Z":
-                        running.append(p)
-            except (OSError, IndexError):
-                pass
-        if not running:
-            return True
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.05)

@@ -11,8 +11,11 @@ free to take the program's ports (8787, 8788):
    by the same steps, the bare window's holding everything the program's page stored; see
    bench/lib/desktop.py), both through WebKitWebDriver, and open the members' lounge
    (group 7) through the sidebar's Chat and the lounge's row; once its messages show and its
-   realtime channel is subscribed, the PSS of the whole process tree (the process and its web
-   processes) is read when it has settled. PAIRS pairs (10 unless set), the order
+   realtime channel is subscribed, the memory of the whole process tree (the process and its
+   web processes) is read when it has settled: every page resident in any of them, counted
+   once (bench/lib/process_tree.py; root reads the page map), and beside it the PSS, which on
+   a shared machine moves with the other programs that map the same libraries. PAIRS pairs
+   (10 unless set), the order
    alternating, after one unmeasured run of each; printed as the median of the pairs' ratios
    with a distribution-free 95 % interval (bench/lib/paired.py).
 2. CPU: the program, once more, hidden in the tray for IDLE_S seconds (60) with its realtime
@@ -36,9 +39,10 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 sys.path.insert(0, os.path.join(ROOT, "bench", "lib"))
-from desktop import LOUNGE, Desktop, home_from, open_lounge, session, sides, start_service, templates  # noqa: E402
+from desktop import (LOUNGE, Desktop, home_from, open_lounge, session, sides, start_service, templates,  # noqa: E402
+                     wait_gone)
 from paired import Load, describe_ratio, describe_values, interleave, write_figures  # noqa: E402
-from process_tree import cpu_seconds, pss_kib, tree, wait_gone  # noqa: E402
+from process_tree import cpu_seconds, pss_kib, resident_kib, tree  # noqa: E402
 from harness import BOOTED, SIGNED_IN_FRAME, mapped_windows, program_pid, wait_for  # noqa: E402
 from local_service import subscribers  # noqa: E402
 
@@ -51,17 +55,18 @@ SCREENSHOTS = os.environ.get("BENCH_SCREENSHOTS")
 CHANNEL = f"App.Models.Group.{LOUNGE}"
 
 
-def settled_pss(pid):
-    """PSS once it has stopped moving by more than 1 % over two seconds, after SETTLE_S."""
+def settled_memory(pid):
+    """The tree's resident memory (each page once) and its PSS, once the former has stopped
+    moving by more than 1 % over two seconds, after SETTLE_S; in MiB."""
     time.sleep(SETTLE_S)
-    last = pss_kib(pid)
+    last = resident_kib(pid)
     for _ in range(30):
         time.sleep(2)
-        now = pss_kib(pid)
+        now = resident_kib(pid)
         if abs(now - last) <= last * 0.01:
-            return now
+            break
         last = now
-    return last
+    return now / 1024, pss_kib(pid) / 1024
 
 
 class Run:
@@ -95,13 +100,13 @@ class Run:
 def memory_run(side, template, shot):
     run = Run(side, template)
     try:
-        kib = settled_pss(run.pid)
+        memory = settled_memory(run.pid)
         if shot[side.name]:
             shot[side.name] = False
             os.makedirs(SCREENSHOTS, exist_ok=True)
             with open(os.path.join(SCREENSHOTS, f"{side.name}-memory.png"), "wb") as f:
                 f.write(run.s.screenshot_png())
-        return kib / 1024
+        return memory
     finally:
         run.close()
 
@@ -111,7 +116,7 @@ def idle_cpu(program, template):
     realtime connection stayed open throughout."""
     run = Run(program, template)
     try:
-        settled_pss(run.pid)
+        settled_memory(run.pid)
         # Hidden in the tray: the window's close button, as a member closes it.
         window = wait_for(lambda: mapped_windows(run.pid), what="the window")[0]
         subprocess.run([os.path.join(BUILD, "tests", "desktop", "x11_close"), window], check=True, timeout=10)
@@ -140,7 +145,8 @@ def main():
 
         def progress(i, a, b):
             load.sample()
-            print(f"pair {i}: program {a:.1f} MiB, bare window {b:.1f} MiB", file=sys.stderr, flush=True)
+            print(f"pair {i}: resident program {a[0]:.1f} MiB, bare window {b[0]:.1f} MiB; "
+                  f"PSS {a[1]:.1f} and {b[1]:.1f} MiB", file=sys.stderr, flush=True)
 
         pairs = interleave(PAIRS, lambda: memory_run(program, homes[program.name], shot),
                            lambda: memory_run(bare, homes[bare.name], shot), progress)
@@ -153,13 +159,15 @@ def main():
             shutil.rmtree(home, ignore_errors=True)
 
     write_figures(pairs, load, cpu_slices=slices)
-    print(f"memory, PSS of the process tree, settled, signed in with group {LOUNGE} open in both; "
+    print(f"memory of the process tree, settled, signed in with group {LOUNGE} open in both; "
           f"stored: {', '.join(keys)}")
     print(f"{PAIRS} pairs, program and bare window alternating which starts first")
     print(load.describe())
-    print(describe_ratio("memory ratio program / bare window", [a / b for a, b in pairs], GOAL))
-    print("  " + describe_values(program.name, [a for a, _ in pairs], "MiB"))
-    print("  " + describe_values(bare.name, [b for _, b in pairs], "MiB"))
+    for index, what, goal in ((0, "resident memory, each page once", GOAL),
+                              (1, "PSS (moves with what other processes on the machine map)", None)):
+        print(describe_ratio(f"{what}: ratio program / bare window", [a[index] / b[index] for a, b in pairs], goal))
+        print("  " + describe_values(program.name, [a[index] for a, _ in pairs], "MiB"))
+        print("  " + describe_values(bare.name, [b[index] for _, b in pairs], "MiB"))
     used = sum(c for c, _ in slices)
     elapsed = sum(w for _, w in slices)
     shares = [100 * c / w for c, w in slices]

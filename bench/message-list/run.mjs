@@ -15,10 +15,13 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { browserTestHelpers, buildPage, readDeployment, web, writeJson } from '../lib/runner.mjs';
 
 const out = mkdtempSync(join(tmpdir(), 'brindlemoor-message-list-'));
 const { launch, MEMBER_EMAIL, startServer, startService, WAIT_MS } = await browserTestHelpers();
+// A move of the window adds its rows a batch per frame: the conversation tests' wait for them.
+const { rowsSettled } = await import(pathToFileURL(join(web, 'e2e/conversation-page.mjs')).href);
 
 const BUILT_ROOT = new URL(readDeployment().service_root);
 const GROUP = 7;
@@ -66,7 +69,7 @@ function instrument() {
 const rows = (page) => page.evaluate((sel) => document.querySelectorAll(`${sel} [id^="message-"]`).length, SCROLLER);
 const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
-/** Puts the scroller near an edge and waits for the window to move; the first visible row's drift. */
+/** Puts the scroller near an edge and waits for the window to move and settle; the first visible row's drift. */
 async function shift(page, edge) {
   const before = await page.evaluate(
     ([sel, where]) => {
@@ -87,7 +90,7 @@ async function shift(page, edge) {
     [SCROLLER, before],
     { timeout: WAIT_MS },
   );
-  await frames(page);
+  await rowsSettled(page);
   const after = await page.evaluate((id) => document.getElementById(id)?.getBoundingClientRect().top ?? NaN, before.id);
   return Math.abs(after - before.top);
 }

@@ -1,11 +1,15 @@
 """The conversation's message list in the real program, driven through WebDriver,
-against the local community service on the loopback ports the program is built for:
+against the local community service on the loopback ports the program is built for.
+WebKit has no long-task entries, so a gap of more than 50 ms between animation frames
+stands in for a long task; each figure is printed beside the gaps of an idle stretch
+of the same run, so that a busy machine shows as such:
 
-  1. a scroll from the newest to the oldest of 3,000 loaded messages and back: the
-     most message rows in the page, how far the first visible row moves at each shift
-     of the window, and the longest gap between animation frames (WebKit has no
-     long-task entries, so a frame gap over 50 ms stands in for a long task);
-  2. 20 messages a second for 10 s from another member through the service and the
+  0. an idle stretch at the bottom, nothing happening;
+  1. a scroll from the newest to the oldest of 3,000 loaded messages and back, a move
+     of the window at a time: the most message rows in the page and how far the first
+     visible row moves at each move;
+  2. a steady scroll up for 15 s, as a wheel would, through the moves of the window;
+  3. 20 messages a second for 10 s from another member through the service and the
      realtime server, at the bottom: the rows in the page and the distance from it.
 
 The 50 keystrokes are measured in Chromium only (bench/message-list/run.mjs): they
@@ -13,7 +17,8 @@ read React's commit hook, which a page in the program cannot be given before it 
 
   dbus-run-session -- xvfb-run -a /usr/bin/python3 bench/message-list/run_webkit.py [BUILD]
 
-BUILD is the build folder (default build/). Prints each figure; not part of the tests.
+BUILD is the build folder (default build/); BRINDLEMOOR_PROGRAM, when set, names the
+program instead. Prints each figure; not part of the tests.
 """
 import json
 import os
@@ -27,7 +32,7 @@ os.environ.setdefault("BRINDLEMOOR_PROGRAM", os.path.join(BUILD, "src", "brindle
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 from harness import BOOTED, Home, Session, wait_for  # noqa: E402
-from test_conversation_webkit import FRAMES, NEAR_EDGE, STATE, TO_BOTTOM, TOP_OF  # noqa: E402
+from test_conversation_webkit import FRAMES, NEAR_EDGE, STATE, TO_BOTTOM, TOP_OF, rows_settled  # noqa: E402
 from local_service import SERVICE, SIGN_IN, LocalService as Service, api as call, token_for  # noqa: E402
 from test_sign_in_tray import MEMBER  # noqa: E402
 
@@ -41,6 +46,23 @@ const frame = (now) => { window.__gaps.push(now - last); last = now; window.__fr
 window.__frames = requestAnimationFrame(frame);
 """
 TAKE_GAPS = "cancelAnimationFrame(window.__frames); return window.__gaps;"
+# Scrolls up by 60 px every 50 ms, as a wheel turned steadily would, for arguments[0] ms.
+WHEEL_UP = """
+const [ms, done] = [arguments[0], arguments[arguments.length - 1]];
+const el = document.querySelector('.cv-scroller');
+el.dispatchEvent(new WheelEvent('wheel', {deltaY: -60, bubbles: true}));
+const timer = setInterval(() => { el.scrollTop -= 60; }, 50);
+setTimeout(() => { clearInterval(timer); done(true); }, ms);
+"""
+IDLE_MS = 10_000
+WHEEL_MS = 15_000
+
+
+def gaps_line(gaps, idle):
+    over = sum(1 for g in gaps if g > 50)
+    idle_over = sum(1 for g in idle if g > 50)
+    return (f"frame gaps over 50 ms: {over} of {len(gaps)} (longest {max(gaps, default=0):.0f} ms); "
+            f"idle stretch: {idle_over} of {len(idle)}")
 
 
 def settle(s):
@@ -70,7 +92,7 @@ def shift(s, edge):
         if time.monotonic() - started > 1.5:
             s.execute(NUDGE, edge)
         settle(s)
-    settle(s)
+    rows_settled(s)
     return abs(s.execute(TOP_OF, anchor["id"]) - anchor["top"])
 
 
@@ -119,6 +141,13 @@ def main():
         s.execute(TO_BOTTOM)
         settle(s)
 
+        # 0. Idle at the bottom.
+        s.set_script_timeout(IDLE_MS + WHEEL_MS + 30_000)
+        s.execute(WATCH_FRAMES)
+        s.execute_async("const done = arguments[arguments.length - 1]; setTimeout(() => done(true), arguments[0]);", IDLE_MS)
+        idle = s.execute(TAKE_GAPS)
+        print(f"idle at the bottom for {IDLE_MS / 1000:.0f} s: {gaps_line(idle, idle)}")
+
         # 1. Newest to oldest and back.
         s.execute(WATCH_FRAMES)
         started = time.monotonic()
@@ -135,12 +164,28 @@ def main():
             most = max(most, s.execute(STATE)["rows"])
         gaps = s.execute(TAKE_GAPS)
         seconds = time.monotonic() - started
-        print(f"scroll newest → oldest → newest over {loaded} loaded messages: {up} shifts up, {len(drifts) - up} down, {seconds:.1f} s")
+        print(f"scroll newest → oldest → newest over {loaded} loaded messages: {up} moves up, {len(drifts) - up} down, {seconds:.1f} s")
         print(f"  most message rows in the page: {most} (at most 300)")
-        print(f"  drift of the first visible row per shift: at most {max(drifts):.2f} px (at most 1)")
-        print(f"  frame gaps over 50 ms: {sum(1 for g in gaps if g > 50)} of {len(gaps)} frames (longest {max(gaps):.0f} ms)")
+        print(f"  drift of the first visible row per move: at most {max(drifts):.2f} px (at most 1)")
+        print(f"  {gaps_line(gaps, idle)}")
 
-        # 2. 20 a second for 10 s at the bottom, through the service and the realtime server.
+        # 2. A steady scroll up from the newest, as a wheel would.
+        s.execute(TO_BOTTOM)
+        settle(s)
+        before = s.execute(STATE)["first"]
+        s.execute(WATCH_FRAMES)
+        s.execute_async(WHEEL_UP, WHEEL_MS)
+        gaps = s.execute(TAKE_GAPS)
+        rows_up = ids.index(before) - ids.index(s.execute(STATE)["first"])
+        print(f"a steady scroll up for {WHEEL_MS / 1000:.0f} s: the window's start moved {rows_up} rows, "
+              f"{s.execute(STATE)['rows']} rows in the page; {gaps_line(gaps, idle)}")
+        for _ in range(200):
+            state = s.execute(STATE)
+            if state["last"] == ids[-1] and not state["newer"]:
+                break
+            shift(s, "bottom")
+
+        # 3. 20 a second for 10 s at the bottom, through the service and the realtime server.
         s.execute(TO_BOTTOM)
         settle(s)
         s.execute(WATCH_FRAMES)
@@ -158,8 +203,7 @@ def main():
         end = s.execute(STATE)
         gaps = s.execute(TAKE_GAPS)
         print(f"{rate:.1f} arrivals a second for 10 s at the bottom: {min(seen)}..{max(seen + [end['rows']])} rows in the page, "
-              f"{end['distance']:.0f} px from the bottom at the end; frame gaps over 50 ms: "
-              f"{sum(1 for g in gaps if g > 50)} of {len(gaps)} (longest {max(gaps):.0f} ms)")
+              f"{end['distance']:.0f} px from the bottom at the end; {gaps_line(gaps, idle)}")
     finally:
         if s:
             s.close()

@@ -42,9 +42,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "lib"))
 from paired import Load, describe_ratio, describe_values, interleave, write_figures  # noqa: E402
-from process_tree import cpu_seconds, tree, wait_gone  # noqa: E402
+from process_tree import cpu_seconds, tree  # noqa: E402
 from screen import BLANK_COLOURS, TEXT_COLOURS, Screen  # noqa: E402
-from desktop import Desktop, env, home_from, sides, start_service, templates  # noqa: E402
+from desktop import Desktop, env, home_from, sides, start_service, templates, wait_gone  # noqa: E402
 from harness import stop  # noqa: E402
 
 GOAL = 1.03

@@ -361,6 +361,20 @@ class Session:
         found = self._call("POST", f"/session/{self.id}/element", {"using": "css selector", "value": selector})
         self._call("POST", f"/session/{self.id}/element/{next(iter(found.values()))}/click", {})
 
+    def pointer_to(self, selector):
+        """Moves the pointer over the element's centre, as a member's mouse would (hover)."""
+        found = self._call("POST", f"/session/{self.id}/element", {"using": "css selector", "value": selector})
+        origin = {"element-6066-11e4-a52e-4f735466cecf": next(iter(found.values()))}
+        self._call("POST", f"/session/{self.id}/actions", {"actions": [{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "duration": 0, "origin": origin, "x": 0, "y": 0}]}]})
+
+    def press_key(self, key):
+        """Presses and releases one key (a WebDriver key code such as "\ue004" for Tab)."""
+        self._call("POST", f"/session/{self.id}/actions", {"actions": [{
+            "type": "key", "id": "keyboard",
+            "actions": [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}]})
+
     def screenshot_png(self):
         import base64
         return base64.b64decode(self._call("GET", f"/session/{self.id}/screenshot"))

@@ -1,8 +1,9 @@
 """The chat bubbles and the composer in the real program's WebKit: a message of
 twenty lines stays whole and one of twenty-one is cut until "Read more"; a cut
 follows the window when it is resized (nothing renders the rows again then); a link
-preview with an address that is not a web page shows no card; the composer
-grows with its text to its limit and then scrolls.
+preview with an address that is not a web page shows no card; a row's actions come
+with the pointer and with the keyboard; the composer grows with its text to its
+limit and then scrolls.
 
 The program embeds only the production page, so the test builds the chat UI
 gallery as one script (web/e2e/chat-bubbles-inject.config.ts) and runs it inside
@@ -109,6 +110,30 @@ class ChatBubblesWebKit(DesktopTestCase):
         s.execute("document.querySelector('.chat-gallery-header button').click()")
         s.execute_async(FRAMES)
         self.screenshot("webkit-bubbles-dark.png")
+
+    def test_the_actions_come_with_the_pointer_and_the_keyboard(self):
+        s = self.gallery()
+        actions = "const a = document.querySelector('#message-' + arguments[0] + ' .msg-hover-actions'); return a ? getComputedStyle(a).opacity : 'none';"
+        self.assertEqual(s.execute(actions, 105), "none", "no actions before the row is pointed at")
+        s.execute("document.getElementById('message-105').scrollIntoView({block: 'center'})")
+        s.pointer_to("#message-105 .msg-bubble")
+        wait_for(lambda: s.execute(actions, 105) == "1", what="the actions under the pointer")
+        # Tab from the button before the rows: the first row takes the focus and shows its actions.
+        s.execute("document.querySelector('.chat-gallery-header button').focus()")
+        s.press_key("\ue004")
+        self.assertEqual(s.execute("return document.activeElement.id"), "message-100")
+        wait_for(lambda: s.execute(actions, 100) == "1", what="the actions of the focused row")
+        self.screenshot("webkit-bubbles-actions-light.png")
+        s.execute("document.getElementById('message-105').scrollIntoView({block: 'center'})")
+        s.execute_async(FRAMES)
+        self.screenshot("webkit-bubbles-rings-light.png")
+        s.execute("document.querySelector('.chat-gallery-header button').click()")
+        s.execute("document.getElementById('message-100').focus()")
+        s.execute_async(FRAMES)
+        self.screenshot("webkit-bubbles-actions-dark.png")
+        s.execute("document.getElementById('message-105').scrollIntoView({block: 'center'})")
+        s.execute_async(FRAMES)
+        self.screenshot("webkit-bubbles-rings-dark.png")
 
     def test_a_cut_follows_the_window(self):
         s = self.gallery(width=1500)

@@ -1,14 +1,19 @@
 """A group's conversation in the real program against the local community service:
 shifts of the rendered window without drift, arrivals followed at the bottom and
-counted while reading further up, the 300-row cap, "Jump to latest" after a reset
+counted while reading further up, the 300-row cap (also for a message that arrives
+late), following the bottom while a picture loads, "Jump to latest" after a reset
 and after a failure, the unread divider's older pages, read receipts (one request
 for a quick scroll, none while blurred), the in-chat search and dropping pictures
 while replying. New messages reach the page through the realtime server, as they
 do for a member."""
+import datetime
 import json
 import re
+import struct
+import time
 import unittest
 import urllib.request
+import zlib
 
 from harness import BOOTED, WebDriverError, wait_for
 from local_service import SERVICE, SIGN_IN, ServiceCase, api as call, token_for
@@ -45,9 +50,68 @@ FRAMES = """
 const done = arguments[arguments.length - 1];
 requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
 """
+
+
+def rows_settled(s):
+    """Waits until the rendered rows stay the same over a few frames: a move of the window
+    adds its rows a batch per frame."""
+    def look():
+        state = s.execute(STATE)
+        return (state["rows"], state["first"], state["last"])
+    looks = [look()]
+
+    def same():
+        s.execute_async(FRAMES)
+        looks.append(look())
+        return len(looks) >= 3 and looks[-1] == looks[-2] == looks[-3]
+    wait_for(same, what="the rendered rows to settle")
+
+
 LABEL = "const b = document.querySelector('.ml-jump'); return b ? [b.getAttribute('aria-label'), b.textContent.trim()] : null;"
 CLICK_JUMP = "document.querySelector('.ml-jump').click();"
 TEXT_SHOWN = "return document.body.textContent.includes(arguments[0]);"
+RENDERED_IDS = "return [...document.querySelectorAll(\"" + ROWS + "\")].map(r => Number(r.id.slice(8)));"
+# At the first step of the next smooth scroll of the list, gives the picture whose address
+# holds arguments[0] its bytes; window.__picture then tells how far that scroll still had to
+# go once the picture took its size.
+PICTURE_ON_THE_WAY = """
+const name = arguments[0];
+const el = document.querySelector('.cv-scroller');
+const canvas = Object.assign(document.createElement('canvas'), {width: 240, height: 180});
+canvas.getContext('2d').fillRect(0, 0, 240, 180);
+const bytes = canvas.toDataURL('image/png');
+let seenTop = el.scrollTop, sized = false;
+window.__picture = null;
+el.addEventListener('scroll', () => { if (!sized) seenTop = Math.max(seenTop, el.scrollTop); });
+el.addEventListener('scroll', function first() {
+  const img = document.querySelector('.cv-scroller img[src*="' + name + '"]');
+  if (!img) return;
+  el.removeEventListener('scroll', first);
+  const headedTo = el.scrollHeight - el.clientHeight;
+  new ResizeObserver(([entry]) => {
+    if (sized || entry.contentRect.height === 0) return;
+    sized = true;
+    window.__picture = {headedTo, seenTop, shortBy: headedTo - seenTop};
+  }).observe(img);
+  img.src = bytes;
+});
+"""
+
+
+def png(width, height):
+    """A small grey PNG."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + b"\x80" * width for _ in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+def between(a, b):
+    """The moment halfway between two of the service's times, in its own form."""
+    parse = lambda t: datetime.datetime.fromisoformat(t.replace("Z", "+00:00"))
+    mid = parse(a) + (parse(b) - parse(a)) / 2
+    return mid.astimezone(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.") + f"{mid.microsecond // 1000:03d}Z"
 
 
 class ConversationInTheProgram(ServiceCase):
@@ -58,20 +122,27 @@ class ConversationInTheProgram(ServiceCase):
         cls.other = token_for(OTHER)
         cls.all = {}
 
+    def fetch(self, group, count=None):
+        """The group's messages as the service has them now, oldest first: all of them, or the
+        newest `count`."""
+        found, before = [], None
+        for _ in range(100):
+            if count is not None and len(found) >= count:
+                break
+            query = f"api/chat-groups/{group}/messages?limit=100&version=2" + (f"&before_id={before}" if before else "")
+            request = urllib.request.Request(SERVICE + query)
+            request.add_header("Authorization", f"Bearer {self.member}")
+            with urllib.request.urlopen(request, timeout=10) as answer:
+                page = json.load(answer)
+            found[:0] = page["data"]
+            if not page["meta"]["has_more_before"]:
+                break
+            before = page["data"][0]["id"]
+        return found if count is None else found[-count:]
+
     def messages(self, group):
         if group not in self.all:
-            found, before = [], None
-            for _ in range(100):
-                query = f"api/chat-groups/{group}/messages?limit=100&version=2" + (f"&before_id={before}" if before else "")
-                request = urllib.request.Request(SERVICE + query)
-                request.add_header("Authorization", f"Bearer {self.member}")
-                with urllib.request.urlopen(request, timeout=10) as answer:
-                    page = json.load(answer)
-                found[:0] = page["data"]
-                if not page["meta"]["has_more_before"]:
-                    break
-                before = page["data"][0]["id"]
-            self.all[group] = found
+            self.all[group] = self.fetch(group)
         return self.all[group]
 
     def post(self, token, group, text):
@@ -104,7 +175,7 @@ class ConversationInTheProgram(ServiceCase):
         anchor = s.execute(NEAR_EDGE, edge)
         wait_for(lambda: (lambda now: now["first"] != before["first"] or now["last"] != before["last"])(self.state(s)),
                  what=f"the window to move at the {edge}")
-        self.settle(s)
+        rows_settled(s)
         return abs(s.execute(TOP_OF, anchor["id"]) - anchor["top"])
 
     def steady(self, s):
@@ -188,6 +259,47 @@ class ConversationInTheProgram(ServiceCase):
         self.assertLessEqual(abs(self.state(s)["top"] - still), 1.0)
         self.assertTrue(self.state(s)["newer"])
         self.assertEqual(self.state(s)["rows"], 300)
+
+        # A message with an earlier time, arriving late, sorts in among the rows below the view:
+        # the window keeps 300 rows, its top rows and the view where they are.
+        shown = s.execute(RENDERED_IDS)
+        times = {m["id"]: m["created_at"] for m in self.fetch(BIG, 600)}
+        late = call("POST", "_dev/late-message", {"group_id": BIG, "user_id": 2, "content": "Late from the past",
+                                                  "created_at": between(times[shown[-6]], times[shown[-5]])})
+        wait_for(lambda: s.execute(f"return !!document.getElementById('message-{late['id']}')"), what="the late message")
+        self.settle(s)
+        self.assertEqual(self.state(s)["rows"], 300, "the late message did not make a 301st row")
+        self.assertEqual(s.execute(RENDERED_IDS)[0], shown[0])
+        self.assertLessEqual(abs(self.state(s)["top"] - still), 1.0)
+
+    def test_a_picture_loading_during_the_smooth_scroll_still_ends_at_the_bottom(self):
+        name = f"on-the-way-{int(time.time() * 1000)}.png"
+        upload = call("POST", "api/generate-presigned-url", {"file_name": name}, token=self.other)
+        put = urllib.request.Request(upload["presigned_url"], data=png(40, 30), method="PUT")
+        put.add_header("Content-Type", "image/png")
+        urllib.request.urlopen(put, timeout=10).close()
+        s = self.open(f"/chat/{BIG}")
+        self.to_bottom(s)
+        # The picture's own address answers only after the test. Its message arrives first and
+        # waits without its picture; a long message follows, and the picture gets its bytes at
+        # the first step of the smooth scroll to that one.
+        call("PUT", "_dev/faults", {"latency_ms": 60000, "latency_path": "storage/" + upload["file_path"]})
+        try:
+            call("POST", f"api/chat-groups/{BIG}/messages", {"type": "image", "media": {"url": upload["file_path"]}},
+                 token=self.other)
+            wait_for(lambda: s.execute(f"return !!document.querySelector('.cv-scroller img[src*=\"{name}\"]')"),
+                     what="the picture's message")
+            self.steady(s)
+            s.execute(PICTURE_ON_THE_WAY, name)
+            self.post(self.other, BIG, "\n".join(f"A long message, line {i}" for i in range(16)))
+            picture = wait_for(lambda: s.execute("return window.__picture"), what="the picture to load")
+        finally:
+            call("DELETE", "_dev/faults")
+        # WebKit reports the picture's size late, so how far the scroll still had to go is only told.
+        wait_for(lambda: self.state(s)["distance"] < 2, what=f"the view at the bottom (picture: {picture})")
+        self.settle(s)
+        self.assertLess(self.state(s)["distance"], 2)
+        self.assertIsNone(s.execute(LABEL), "no Jump to latest")
 
     def test_jump_to_latest_after_a_failure_and_after_a_reset(self):
         messages = self.messages(BIG)
@@ -280,6 +392,10 @@ class ConversationInTheProgram(ServiceCase):
 
         quoted = self.post(self.other, BIG, "Photos please, in the program")
         wait_for(lambda: s.execute(f"return !!document.getElementById('message-{quoted['id']}')"), what="the quoted message")
+        # The row's actions come with the focus on the row, as the keyboard brings them.
+        s.execute(f"document.getElementById('message-{quoted['id']}').focus();")
+        wait_for(lambda: s.execute(f"return !!document.querySelector('#message-{quoted['id']} [aria-label=\"Reply\"]')"),
+                 what="the row's actions")
         s.execute(f"document.querySelector('#message-{quoted['id']} [aria-label=\"Reply\"]').click();")
         wait_for(lambda: s.execute("return !!document.querySelector('[aria-label=\"Cancel reply\"]')"), what="reply mode")
         s.execute_async("""

@@ -85,7 +85,10 @@ return {
   selected: String(selection),
   inBar: !!(element && element.closest('.find-bar')),
   where: element ? element.closest('[class]')?.className || element.tagName : null,
-  top: element ? Math.round(element.getBoundingClientRect().top) : null,
+  // Which element holds the match, by its place in the page: the connection banner, which can
+  // come or go while the matches are walked (a slow realtime connection under load), moves the
+  // page's rows on the screen, never inside it.
+  order: element ? [...document.querySelectorAll('main *')].indexOf(element) : null,
   shown: !!element && (() => {
     const r = element.getBoundingClientRect();
     return r.width > 0 && r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;
@@ -245,6 +248,7 @@ class Walkthrough(ServiceCase):
         self.assertFalse(first["inBar"], first)
         self.assertEqual(first["field"], "emberline")
         self.assertIsNone(first["status"])
+        self.assertGreaterEqual(first["order"], 0, first)
         self.shot(s, "20-find-first-match")
 
         # Forward through every match comes back round to the first one: the find wraps.
@@ -253,13 +257,13 @@ class Walkthrough(ServiceCase):
             s.keys(ENTER)
             seen.append(wait_for(lambda: s.execute(FIND_STATE), what="the next match"))
         self.assertTrue(all(st["selected"] == "Emberline" and not st["inBar"] and st["shown"] for st in seen), seen)
-        self.assertGreater(len({(st["where"], st["top"]) for st in seen}), 1, seen)
-        self.assertEqual((seen[-1]["where"], seen[-1]["top"]), (first["where"], first["top"]), seen)
+        self.assertGreater(len({(st["where"], st["order"]) for st in seen}), 1, seen)
+        self.assertEqual((seen[-1]["where"], seen[-1]["order"]), (first["where"], first["order"]), seen)
         # Backwards from the first match wraps to the last one.
         s.keys((SHIFT, ENTER))
         back = s.execute(FIND_STATE)
         self.assertEqual(back["selected"], "Emberline")
-        self.assertEqual((back["where"], back["top"]), (seen[-2]["where"], seen[-2]["top"]), (back, seen))
+        self.assertEqual((back["where"], back["order"]), (seen[-2]["where"], seen[-2]["order"]), (back, seen))
 
         # Keys typed after a search go on with the text in the field, not to the page.
         s.keys(BACKSPACE)

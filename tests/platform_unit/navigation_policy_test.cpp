@@ -24,6 +24,10 @@ TEST(NavigationPolicy, TheViewKeepsToThePagesOrigin) {
       {"app://localhost/", T::ThisView, K::BackForward, false, V::Follow},
       // This scheme's host is kept as written: another origin, which the opener judges.
       {"app://LOCALHOST/home", T::ThisView, K::LinkClicked, true, V::OpenOutside},
+      // The page's origin followed by what no parse takes is no address of it.
+      {"app://localhost/a b", T::ThisView, K::Other, false, V::Refuse},
+      {"app://localhost/\x01", T::ThisView, K::Other, false, V::Refuse},
+      {"app://localhost", T::ThisView, K::Other, false, V::Follow},
       // Another origin, whoever asks, in this view.
       {"https://example.org/", T::ThisView, K::Other, false, V::Refuse},
       {"file:///etc/passwd", T::ThisView, K::Other, false, V::Refuse},

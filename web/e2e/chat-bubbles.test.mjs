@@ -3,11 +3,12 @@
 // preview layouts, the composer's growth, and an accessibility check of the
 // page in both themes and with its overlays open.
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
 import { describe, it } from 'node:test';
 import { AXE, AXE_OPTIONS } from './axe.mjs';
 import { WAIT_MS } from './browser.mjs';
 import { pageSuite } from './page-suite.mjs';
-import { FIXTURES } from './places.mjs';
+import { FIXTURES, SHOTS } from './places.mjs';
 
 /**
  * Findings that are understood, by rule and where the element sits. The own
@@ -63,6 +64,70 @@ describe('chat bubbles, composer and picker', () => {
     assert.equal(open.scroll, open.client);
     assert.equal(Math.round(open.client / open.lineHeight), 21);
     assert.deepEqual(await page.evaluate(() => window.__violations), []);
+    await page.close();
+  });
+
+  it('each row paints on its own; its rings, chips, actions and focus rings stay inside it', async () => {
+    const page = await gallery();
+    // Every row's actions, built as the focus comes to it.
+    await page.evaluate(() => document.querySelectorAll('.chat-gallery-pane .msg-row').forEach((r) => r.focus()));
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const problems = await page.evaluate(() => {
+      const found = [];
+      const within = (outer, r, pad) =>
+        r.left - pad >= outer.left - 0.5 &&
+        r.right + pad <= outer.right + 0.5 &&
+        r.top - pad >= outer.top - 0.5 &&
+        r.bottom + pad <= outer.bottom + 0.5;
+      for (const row of document.querySelectorAll('.chat-gallery-pane .msg-row[id^="message-"]')) {
+        // A highlighted row's flash reaches further than rows leave room for: it paints with its neighbours for 4 s.
+        const highlighted = row.classList.contains('msg-row-highlighted');
+        if (!highlighted && !/paint|content|strict/.test(getComputedStyle(row).contain)) found.push(`${row.id} paints with its neighbours`);
+        const box = row.getBoundingClientRect();
+        const deleted = !!row.querySelector('.msg-deleted');
+        if (!deleted && row.querySelectorAll('.msg-hover-action').length !== 3) found.push(`${row.id} has no actions`);
+        // How far each part draws beyond its box: focus rings 4 px, chip shadows 4 px, the mention ring 2 px.
+        const parts = [
+          ...[...row.querySelectorAll('button, a')].map((e) => [e, 4, e.className || e.tagName]),
+          ...[...row.querySelectorAll('.msg-bubble-mentioned')].map((e) => [e, 2, 'mention ring']),
+        ];
+        for (const [el, pad, what] of parts) if (!within(box, el.getBoundingClientRect(), pad)) found.push(`${row.id}: ${what}`);
+      }
+      return found;
+    });
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('the actions come with the pointer and with the keyboard, in both themes', async () => {
+    mkdirSync(SHOTS, { recursive: true });
+    const page = await gallery();
+    const shown = (id) =>
+      row(page, id)
+        .locator('.msg-hover-actions')
+        .evaluate((el) => getComputedStyle(el).opacity)
+        .catch(() => 'none');
+    const themeButton = page.locator('.chat-gallery-header button');
+    for (const theme of ['light', 'dark']) {
+      if (theme === 'dark') await themeButton.click();
+      // Tab from the button before the rows: the first row takes the focus and shows its actions.
+      await themeButton.focus();
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'message-100');
+      await page.waitForFunction(() => getComputedStyle(document.querySelector('#message-100 .msg-hover-actions')).opacity === '1');
+      await row(page, 100).screenshot({ path: `${SHOTS}/chat-bubbles-${theme}-row-focus.png` });
+      // On through the row's own controls to its actions, which stay while they have the focus.
+      for (let i = 0; i < 4 && (await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))) !== 'React'; i++) {
+        await page.keyboard.press('Tab');
+      }
+      assert.equal(await page.evaluate(() => document.activeElement?.closest('.msg-row')?.id), 'message-100');
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'React');
+      assert.equal(await shown(100), '1');
+      await row(page, 105).hover();
+      await page.waitForFunction(() => getComputedStyle(document.querySelector('#message-105 .msg-hover-actions')).opacity === '1');
+      assert.equal(await shown(106), 'none', 'a row never pointed at has no actions');
+      await page.locator('[data-testid="conversation"]').screenshot({ path: `${SHOTS}/chat-bubbles-${theme}.png` });
+    }
     await page.close();
   });
 

@@ -59,6 +59,7 @@ const OPEN = {
     open: async (page) => {
       // A click in the list would land on a row, which takes the focus for its actions.
       await page.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
+      assert.equal(await focused(page), 'body');
       await page.keyboard.press('Control+f');
     },
     back: COMPOSER,

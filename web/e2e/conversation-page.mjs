@@ -81,6 +81,27 @@ export const scrollState = (page) =>
 export const settle = (page) =>
   page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
+/**
+ * Waits until the rendered rows stay the same over a few frames: a move of the
+ * window adds its rows a batch per frame.
+ */
+export async function rowsSettled(page) {
+  const look = () =>
+    page.evaluate((sel) => {
+      const rows = document.querySelectorAll(sel);
+      return `${rows.length} ${rows[0]?.id} ${rows[rows.length - 1]?.id}`;
+    }, ROWS);
+  const deadline = Date.now() + WAIT_MS;
+  let before = await look();
+  for (let same = 0; same < 2; ) {
+    if (Date.now() > deadline) throw new Error('the rendered rows never settled');
+    await settle(page);
+    const now = await look();
+    same = now === before ? same + 1 : 0;
+    before = now;
+  }
+}
+
 /** Scrolls down until the newest message shows at the bottom. */
 export async function toBottom(page) {
   for (let i = 0; i < 60; i++) {

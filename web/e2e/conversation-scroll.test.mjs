@@ -2,12 +2,12 @@
 // history, in Chromium against the local service.
 import assert from 'node:assert/strict';
 import { it } from 'node:test';
-import { BIG, conversationSuite, rowCount, rowIds, SCROLLER, settle, WAIT_MS } from './conversation-page.mjs';
+import { BIG, conversationSuite, rowCount, rowIds, rowsSettled, SCROLLER, WAIT_MS } from './conversation-page.mjs';
 
 const t = conversationSuite();
 
-// Puts the scroller 60 px from an edge, waits for the window to move at that edge, and
-// answers how far the first visible row moved.
+// Puts the scroller 60 px from an edge, waits for the window to move at that edge and its
+// rows to settle, and answers how far the first visible row moved.
 async function shiftAt(page, edge) {
   const before = await page.evaluate(
     ([sel, where]) => {
@@ -28,7 +28,7 @@ async function shiftAt(page, edge) {
     [SCROLLER, edge, before.edgeRow],
     { timeout: WAIT_MS },
   );
-  await settle(page);
+  await rowsSettled(page);
   const after = await page.evaluate((id) => document.getElementById(id).getBoundingClientRect().top, before.id);
   return Math.abs(after - before.top);
 }
@@ -37,7 +37,7 @@ it('shifting up with 400 rows above keeps the first visible row within 1 px, and
   const page = await t.open(`group=${BIG}`);
   await page.waitForSelector('#unread-divider');
   assert.ok((await page.evaluate(() => window.fixture.loadOlder(7, 10))) >= 11);
-  await settle(page);
+  await rowsSettled(page);
   const first = (await rowIds(page))[0];
   // Ten older pages of 50 lie above the window's first row.
   const all = await t.allMessages(BIG);

@@ -9,6 +9,7 @@ import { gradientPng, toneWav, type Rgb } from './media';
 import { sampleMedia, VIDEO, VOICE_NOTE } from './sample-media';
 import { addNotification, type NotificationTypeName } from './notify';
 import type { GroupRow, MessageRow, PostRow, UserRow } from './types';
+import { textMessageRow } from './message-row';
 
 export const SEEDS = ['default'] as const;
 export type SeedName = (typeof SEEDS)[number];
@@ -187,27 +188,8 @@ function seedDefault(ctx: ServiceContext): void {
   const previewImage = image('seed/chat/link-preview.png', 400, 210, 1);
   const waveform = Array.from({ length: 64 }, (_, i) => Math.round(20 + 70 * Math.abs(Math.sin(i / 5)) * (0.6 + 0.4 * rand())));
 
-  const base = (group: GroupRow, id: number, userId: number, at: number): MessageRow => ({
-    id,
-    chat_group_id: group.id,
-    user_id: userId,
-    type: 'text',
-    content: null,
-    media_path: null,
-    thumbnail_path: null,
-    duration_ms: null,
-    waveform: null,
-    width: null,
-    height: null,
-    transcript: null,
-    reply_to_id: null,
-    reactions: new Map(),
-    link_preview: null,
-    edited_at: null,
-    is_deleted: false,
-    created_at: iso(at),
-    updated_at: iso(at),
-  });
+  const base = (group: GroupRow, id: number, userId: number, at: number): MessageRow =>
+    textMessageRow(id, group.id, userId, null, iso(at));
 
   let nextMessageId = 1;
   for (const plan of groupPlans) {

@@ -1,8 +1,12 @@
 // Loopback-only tools for tests and for a person at this machine: the mailbox
-// that stands in for sent mail, and fault injection.
+// that stands in for sent mail, fault injection, and messages that reach the
+// service late.
 import type { IncomingMessage } from 'node:http';
 import { z } from 'zod';
+import { broadcastCreated } from '../broadcast';
 import type { ServiceContext } from '../context';
+import { textMessageRow } from '../data/message-row';
+import { messageRecord } from '../data/records';
 import { HttpError, notFound } from '../http/errors';
 import { readBody } from '../http/body';
 import { ok, type Reply } from '../http/router';
@@ -87,6 +91,27 @@ export async function handleDev(ctx: ServiceContext, req: IncomingMessage, path:
   if (path === 'realtime/drop' && method === 'POST') {
     const { refuse_ms } = parseOr422(z.object({ refuse_ms: z.number().int().min(0).max(600_000).optional() }), objectBody(await body()));
     return ok({ dropped: ctx.realtime.dropAll(refuse_ms ?? 0) });
+  }
+
+  // A text message with a time in the past, as from a member whose message
+  // reached the service late, broadcast like any other.
+  if (path === 'late-message' && method === 'POST') {
+    const late = parseOr422(
+      z.object({
+        group_id: z.number().int().positive(),
+        user_id: z.number().int().positive(),
+        content: z.string().min(1).max(5000),
+        created_at: z.iso.datetime(),
+      }),
+      objectBody(await body()),
+    );
+    const { store } = ctx;
+    if (!store.groups.has(late.group_id)) throw notFound('Group');
+    if (!store.users.has(late.user_id)) throw notFound('User');
+    const message = textMessageRow(store.nextId('message'), late.group_id, late.user_id, late.content, late.created_at);
+    store.addMessage(message);
+    broadcastCreated(ctx, message, null);
+    return ok(messageRecord(ctx, message, late.user_id));
   }
 
   throw notFound('Tool');

@@ -124,15 +124,15 @@ function MessageBubbleRow(props: MessageBubbleProps) {
       onPointerEnter={wantActions}
       onFocus={wantActions}
     >
-      {!mine && (
-        <div className="msg-avatar-column">
-          {last && (
-            <button className="msg-avatar" {...profileCardTrigger(sender)}>
-              <Avatar src={sender.profile_image_url} name={sender.name} size="sm" />
-            </button>
-          )}
-        </div>
-      )}
+      {/* Others' rows keep a column for the avatar, which the last row of a run fills. */}
+      {!mine &&
+        (last ? (
+          <button className="msg-avatar-column msg-avatar" {...profileCardTrigger(sender)}>
+            <Avatar src={sender.profile_image_url} name={sender.name} size="sm" />
+          </button>
+        ) : (
+          <div className="msg-avatar-column" />
+        ))}
       <div className="msg-column">
         {!mine && first && (
           <div className="msg-sender">

@@ -44,7 +44,6 @@ export function MessageText({ m, mine, metaTone }: MessageTextProps) {
   }, [expanded, content]);
 
   const cut = clamped && !expanded;
-  const meta = <MessageMeta m={m} className={metaTone} />;
   return (
     <div className="msg-text">
       {/* Its ::after keeps room on the last line for the time drawn over it. */}
@@ -61,10 +60,10 @@ export function MessageText({ m, mine, metaTone }: MessageTextProps) {
           <button type="button" className="msg-read-more" onClick={() => setExpanded(true)}>
             Read more
           </button>
-          {meta}
+          <MessageMeta m={m} className={metaTone} />
         </div>
       ) : (
-        <span className="msg-meta-inside">{meta}</span>
+        <MessageMeta m={m} className={classNames(metaTone, 'msg-meta-inside')} />
       )}
     </div>
   );

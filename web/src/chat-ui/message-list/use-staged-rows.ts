@@ -1,0 +1,97 @@
+// The rows in the page: the window itself, except just after a move at an
+// edge. Then the rows that the move brings in on its side are added a few per
+// frame, each batch with the first visible row kept in place before it is
+// painted: mounting the 120 rows of a shift at once blocks a frame for far
+// longer than 50 ms. Rows that leave go at once, and rows on the other side
+// (messages arriving meanwhile) come at once.
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { flushSync } from 'react-dom';
+import type { RowAnchor } from './scroll-dom';
+import type { WindowState } from './window-intent';
+import type { WindowRange } from './window-math';
+
+/** Time for adding one batch of rows (render, commit and layout), leaving the rest of the frame to paint. */
+const BATCH_BUDGET_MS = 16;
+/** Rows of the first batch, before the time of a row is known. */
+const FIRST_BATCH_ROWS = 20;
+// Even on a slow machine a move of 120 rows is in within a dozen frames.
+const MIN_BATCH_ROWS = 10;
+const MAX_BATCH_ROWS = 60;
+
+interface Shown {
+  firstId: number;
+  lastId: number;
+}
+
+export interface StagedRowsOptions {
+  ids: readonly number[];
+  /** The window's indexes. */
+  range: WindowRange;
+  win: WindowState;
+  scrollerRef: RefObject<HTMLElement | null>;
+  /** The row to keep in place while rows are added: the one kept last, unless the member scrolled since. */
+  anchorOf: (scroller: HTMLElement) => RowAnchor | null;
+  /** Keeps the anchor's row (or, without one, the distance from the bottom) after rows were added. */
+  keep: (scroller: HTMLElement, anchor: RowAnchor | null, scrollHeight: number) => void;
+}
+
+export interface StagedRows extends WindowRange {
+  /** Rows of the move are still to come. */
+  staging: boolean;
+}
+
+function shownOf(ids: readonly number[], { start, end }: WindowRange): Shown | null {
+  return end >= start ? { firstId: ids[start]!, lastId: ids[end]! } : null;
+}
+
+export function useStagedRows({ ids, range, win, scrollerRef, anchorOf, keep }: StagedRowsOptions): StagedRows {
+  const [shown, setShown] = useState<Shown | null>(null);
+  // The move whose rows are all in: later changes of the list with the same window come at once.
+  const [settled, setSettled] = useState<WindowState | null>(null);
+
+  let rendered = range;
+  if (win.moved !== null && win !== settled && shown) {
+    const first = ids.indexOf(shown.firstId);
+    const last = ids.indexOf(shown.lastId);
+    const start = win.moved === 'up' && first >= 0 ? Math.max(range.start, first) : range.start;
+    const end = win.moved === 'down' && last >= 0 ? Math.min(range.end, last) : range.end;
+    if (start <= end) rendered = { start, end };
+  }
+  const now = shownOf(ids, rendered);
+  if (now?.firstId !== shown?.firstId || now?.lastId !== shown?.lastId) setShown(now);
+  const staging = rendered.start !== range.start || rendered.end !== range.end;
+  if (!staging && win.moved !== null && win !== settled) setSettled(win);
+
+  // Rows per batch, from the time the last batch took: a slower machine, or a
+  // busier one, gets smaller batches and keeps its frames as short.
+  const batchRows = useRef(FIRST_BATCH_ROWS);
+  // The anchor of the batch being committed: kept in the commit's layout step,
+  // before anything that runs after it (an effect may look at the edges).
+  const batchAnchor = useRef<{ anchor: RowAnchor | null; scrollHeight: number } | null>(null);
+  useLayoutEffect(() => {
+    const batch = batchAnchor.current;
+    const scroller = scrollerRef.current;
+    if (!batch || !scroller) return;
+    batchAnchor.current = null;
+    keep(scroller, batch.anchor, batch.scrollHeight);
+  });
+  useEffect(() => {
+    if (!staging) return;
+    const frame = requestAnimationFrame(() => {
+      const began = performance.now();
+      const scroller = scrollerRef.current;
+      if (scroller) batchAnchor.current = { anchor: anchorOf(scroller), scrollHeight: scroller.scrollHeight };
+      const rows = batchRows.current;
+      const grown = { start: Math.max(range.start, rendered.start - rows), end: Math.min(range.end, rendered.end + rows) };
+      // Rendered and committed now: the layout step above keeps the anchor before this frame is painted.
+      flushSync(() => setShown(shownOf(ids, grown)));
+      batchAnchor.current = null;
+      const added = rendered.start - grown.start + grown.end - rendered.end;
+      const perRow = (performance.now() - began) / Math.max(1, added);
+      batchRows.current = Math.round(Math.min(MAX_BATCH_ROWS, Math.max(MIN_BATCH_ROWS, BATCH_BUDGET_MS / Math.max(perRow, 0.01))));
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [staging, ids, range.start, range.end, rendered.start, rendered.end, scrollerRef, anchorOf]);
+
+  return { ...rendered, staging };
+}
