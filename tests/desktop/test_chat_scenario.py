@@ -12,7 +12,6 @@ the microphone."""
 import os
 import re
 import signal
-import sys
 import subprocess
 import unittest
 
@@ -283,24 +282,14 @@ class ChatScenario(ServiceCase):
         api("DELETE", "_dev/faults")
         self.assertEqual(self.mine(LOUNGE, "image"), images, "nothing was posted")
 
-        # Started again: the photo is back, failed, and goes once on Retry. After a kill the
-        # engine's stored data does not always answer at the first start (its database store
-        # hangs on opening now and then); what was stored is there at the next one.
-        statuses = None
-        for attempt in range(3):
-            s = self.open_session()
-            s.navigate(f"app://localhost/chat/{LOUNGE}")
-            s.wait_script(BOOTED, what="the page again")
-            try:
-                statuses = s.wait_script(OUTBOX_STATUS, timeout=30, what="the restored photo")
-                break
-            except AssertionError:
-                if attempt == 2:
-                    raise
-                print(f"start {attempt + 1} after the kill: the restored photo did not show; starting again",
-                      file=sys.stderr)
-                s.close()
-                wait_for(lambda: not of_home(self.home), timeout=20, what="the program to end")
+        # Started again: the photo is back, failed, and goes once on Retry. The conversation is
+        # opened by a full navigation right after the start, while the new page's outbox may
+        # still be writing its list: one start is enough, as nothing of a page that was left
+        # may hold the store.
+        s = self.open_session()
+        s.navigate(f"app://localhost/chat/{LOUNGE}")
+        s.wait_script(BOOTED, what="the page again")
+        statuses = s.wait_script(OUTBOX_STATUS, timeout=30, what="the restored photo")
         self.assertEqual(len(statuses), 1)
         self.assertTrue(statuses[0].startswith(NOT_SENT), statuses)
         self.assertTrue(s.execute("return !!document.querySelector('.outbox-bubble-error img.outbox-media-picture')"),

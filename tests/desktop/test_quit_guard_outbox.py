@@ -38,11 +38,26 @@ setTimeout(() => button.click(), 100);
 return true;
 """
 
-# Keeps the page's script thread busy, so that it could not answer a quit request, for
-# longer than the test waits for the program to end: a shell that asked the page fails.
-PAGE_BLOCKED_S = 2 * PATIENCE
-BLOCK_PAGE = f"setTimeout(() => {{ const end = Date.now() + {PAGE_BLOCKED_S * 1000:.0f}; while (Date.now() < end) {{}} }}, 0);" \
-             "return true"
+# Keeps, in the page, the busy state that the shell last answered for: the outbox tells it
+# "not busy" only once its stored list is written.
+RECORD_SENDS_PENDING = """
+const real = window.fetch;
+window.__sendsPending = null;
+window.fetch = (url, init) => real(url, init).then((answer) => {
+  if (String(url).endsWith('/set_sends_pending')) window.__sendsPending = JSON.parse(init.body).pending;
+  return answer;
+});
+return true;
+"""
+
+# The page hears nothing the shell sends from now on (what was sent is kept): a shell that
+# asked the page before quitting would wait for an answer that never comes.
+DEAF_PAGE = """
+window.__heard = [];
+Object.defineProperty(window, '__BRINDLEMOOR_IPC__', {configurable: true, value: {
+  dispatch(message) { window.__heard.push(JSON.parse(message).event); }}});
+return true;
+"""
 
 
 class QuitGuardOutbox(ServiceCase):
@@ -102,11 +117,13 @@ class QuitGuardOutbox(ServiceCase):
         s = self.in_conversation()
         before = len(self.messages())
         menu = wait_for_item(self.watcher).menu()
+        self.assertTrue(s.execute(RECORD_SENDS_PENDING))
         self.assertTrue(s.execute_async(PICK_PICTURE))
         # Sent: the service holds the picture and the outbox is empty again.
         wait_for(lambda: len(self.messages()) == before + 1, what="the picture to reach the service")
         self.assertEqual(self.messages()[-1]["type"], "image")
         s.wait_script("return document.querySelector('.outbox-bubble') === null", what="the outbox to empty")
+        s.wait_script("return window.__sendsPending === false", what="the shell to hear that nothing is on its way")
         self.quit_without_the_page(s, menu)
 
     def test_with_nothing_pending_the_trays_quit_ends_at_once(self):
@@ -114,11 +131,15 @@ class QuitGuardOutbox(ServiceCase):
         self.quit_without_the_page(s, wait_for_item(self.watcher).menu())
 
     def quit_without_the_page(self, s, menu):
-        """The tray's Quit ends the program while the page is too busy to answer: the
-        shell did not ask it, as it would with sends pending."""
-        self.assertTrue(s.execute(BLOCK_PAGE))
+        """The tray's Quit ends the program while the page hears nothing from the shell:
+        the shell did not ask it, as it would with sends pending."""
+        self.assertTrue(s.execute(DEAF_PAGE))
         menu.click_text("Quit Brindlemoor")
-        self.assertEqual(self.exit_status(), 0)
+        try:
+            status = self.exit_status()
+        except AssertionError:
+            self.fail(f"the program did not end; the shell sent the page {s.execute('return window.__heard')}")
+        self.assertEqual(status, 0)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
-import { IDBFactory } from 'fake-indexeddb';
+import { IDBFactory, IDBObjectStore } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { KV_OPERATION_MS } from './kv-store';
+import { KV_START_MS } from './kv-store';
 
 type Store = typeof import('./kv-store')['kvStore'];
 
@@ -166,7 +166,7 @@ describe('kvStore never hangs', () => {
     const next = store.read('k');
     let settled = false;
     void next.then(() => (settled = true));
-    await vi.advanceTimersByTimeAsync(KV_OPERATION_MS - 1);
+    await vi.advanceTimersByTimeAsync(KV_START_MS - 1);
     expect(settled).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
     expect(await stuck).toBe(false);
@@ -178,6 +178,64 @@ describe('kvStore never hangs', () => {
     expect(await store.get('k')).toBeUndefined();
     expect(await store.set('k', 'after')).toBe(true);
     expect(await store.get('k')).toBe('after');
+  });
+
+  it('counts what the store answered while the page was held, however late its deadline comes', async () => {
+    const factory = new IDBFactory();
+    const store = await freshStore(factory);
+    await store.set('k', 'kept');
+    // Another page's write holds the store until the page is let go.
+    const release = await frozenTransaction(factory, 'readwrite');
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const read = store.read('k');
+    await vi.advanceTimersByTimeAsync(KV_START_MS - 1);
+    // The page's thread is held for seconds; meanwhile the store frees up and answers.
+    const now = performance.now();
+    vi.spyOn(performance, 'now').mockReturnValue(now + 2 * KV_START_MS);
+    release();
+    await vi.advanceTimersByTimeAsync(1);
+    vi.useRealTimers();
+    expect(await read).toEqual({ ok: true, value: 'kept' });
+  });
+
+  it('gives an operation whose transaction has started the time it takes', async () => {
+    const store = await freshStore();
+    await store.set('k', 'large');
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    let slow = true;
+    setTimeout(() => (slow = false), KV_START_MS * 2);
+    // As with a large value: the transaction, once started, runs on for a while.
+    let started = false;
+    const realCount = IDBObjectStore.prototype.count;
+    vi.spyOn(IDBObjectStore.prototype, 'count').mockImplementation(function (this: IDBObjectStore, key) {
+      const request = realCount.call(this, key);
+      request.addEventListener('success', () => (started = true));
+      const busy = () => {
+        if (slow) realCount.call(this, 'other').onsuccess = busy;
+      };
+      busy();
+      return request;
+    });
+    const read = store.read('k');
+    // fake-indexeddb runs on real immediates: a few turns start the transaction.
+    for (let turn = 0; !started && turn < 1000; turn++) await new Promise((resolve) => setImmediate(resolve));
+    expect(started).toBe(true);
+    await vi.advanceTimersByTimeAsync(KV_START_MS * 2);
+    expect(await read).toEqual({ ok: true, value: 'large' });
+  });
+
+  it('waits to start only once a large file has been read', async () => {
+    const store = await freshStore();
+    await store.get('k');
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const video = new File(['mp4'], 'long.mp4', { type: 'video/mp4' });
+    Object.defineProperty(video, 'arrayBuffer', {
+      value: () => new Promise((resolve) => setTimeout(() => resolve(new ArrayBuffer(3)), KV_START_MS * 2)),
+    });
+    const written = store.set('outbox:ann@example.com', [{ id: 'v', file: video }]);
+    await vi.advanceTimersByTimeAsync(KV_START_MS * 2);
+    vi.useRealTimers();
+    expect(await written).toBe(true);
   });
 
   it.each([

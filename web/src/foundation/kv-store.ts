@@ -1,16 +1,22 @@
 // Values that local storage cannot hold (files, blobs), in IndexedDB. No
 // operation ever rejects: a read that fails finds nothing, and a write that
 // fails resolves false so that its caller can keep the value another way.
-// No operation ever hangs either: one that has not finished in its time
+// No operation ever hangs either: one that cannot start or finish in its time
 // counts as failed, and the next one is not held behind it.
 const DATABASE = 'brindlemoor';
 const VERSION = 1;
 const STORE = 'kv';
 
-/** The time one operation may take before it counts as failed. */
-export const KV_OPERATION_MS = 5000;
-/** What a write of files may take longer: a millisecond for each this many of their bytes. */
-export const KV_BYTES_PER_MS = 10_000;
+/**
+ * How long an operation may wait for its transaction to start. What stalls
+ * the store is a wait of this kind: behind a transaction that never ends.
+ */
+export const KV_START_MS = 5000;
+/**
+ * How long it may take in all. A large value takes a while once started:
+ * 100 MB took up to 14 s to write and 11 s to read on a loaded machine.
+ */
+export const KV_FINISH_MS = 120_000;
 
 let opening: Promise<IDBDatabase> | null = null;
 // The transactions not yet committed or aborted, so that leaving the page can end them.
@@ -60,22 +66,64 @@ if (typeof window !== 'undefined') {
   window.addEventListener('pagehide', (event) => letGo(event.persisted));
 }
 
+const TICK_MS = 250;
+
 /**
- * One transaction with one request; settles with the request's result once
- * the transaction commits (a request can succeed and its transaction still
- * abort, on a full disk). Nothing is started once `expired` says so.
+ * Calls `then` once the page has had `ms` of its own time, counted in ticks.
+ * The page's thread may be held for seconds (a large picture being scaled, a
+ * loaded machine), and what the store answered meanwhile waits behind the
+ * late tick: a late last tick is given one more, so that the answer counts
+ * and a slow page is not taken for a stalled store.
+ */
+function afterPageTime(ms: number, then: () => void): () => void {
+  let ticks = Math.ceil(ms / TICK_MS);
+  let last = performance.now();
+  let spared = false;
+  const tick = () => {
+    const now = performance.now();
+    const late = now - last > 2 * TICK_MS;
+    last = now;
+    if (ticks > 1) ticks -= 1;
+    else if (late && !spared) spared = true;
+    else {
+      then();
+      return;
+    }
+    timer = setTimeout(tick, TICK_MS);
+  };
+  let timer = setTimeout(tick, TICK_MS);
+  return () => clearTimeout(timer);
+}
+
+/** One operation's deadlines, which end it as failed when they pass. */
+interface Attempt {
+  expired: boolean;
+  /** Starts the time the transaction has to start in. */
+  waitForStart(): void;
+  started(): void;
+}
+
+/**
+ * One transaction with one request on `key`; settles with the request's
+ * result once the transaction commits (a request can succeed and its
+ * transaction still abort, on a full disk). Nothing is started once the
+ * attempt has expired.
  */
 async function transact(
   mode: IDBTransactionMode,
+  key: string,
   request: (store: IDBObjectStore) => IDBRequest,
-  expired: () => boolean,
+  attempt: Attempt,
 ): Promise<unknown> {
   const db = await database();
-  if (expired()) throw new Error('The key-value operation ran out of time.');
+  if (attempt.expired) throw new Error('The key-value operation ran out of time.');
   return new Promise((resolve, reject) => {
     const transaction = db.transaction(STORE, mode);
     live.add(transaction);
-    const asked = request(transaction.objectStore(STORE));
+    const store = transaction.objectStore(STORE);
+    // Answered as soon as the transaction has started; the request itself may take longer.
+    store.count(key).onsuccess = () => attempt.started();
+    const asked = request(store);
     transaction.oncomplete = () => {
       live.delete(transaction);
       resolve(asked.result);
@@ -88,21 +136,36 @@ async function transact(
 }
 
 /**
- * The work, or a failure once `ms` have passed. A timed-out operation's
- * transaction is aborted and the connection let go, so that what follows
- * starts afresh instead of waiting behind it.
+ * The work, or a failure once one of its deadlines has passed. A timed-out
+ * operation's transaction is aborted and the connection let go, so that what
+ * follows starts afresh instead of waiting behind it.
  */
-function bounded<T>(ms: number, work: (expired: () => boolean) => Promise<T>): Promise<T> {
-  let expired = false;
-  let timer: ReturnType<typeof setTimeout> | undefined;
+function bounded<T>(work: (attempt: Attempt) => Promise<T>): Promise<T> {
+  let fail: (error: Error) => void = () => {};
   const late = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => {
-      expired = true;
-      letGo(true);
-      reject(new Error('The key-value operation ran out of time.'));
-    }, ms);
+    fail = reject;
   });
-  return Promise.race([work(() => expired), late]).finally(() => clearTimeout(timer));
+  let stopWaiting = () => {};
+  const expire = () => {
+    if (attempt.expired) return;
+    attempt.expired = true;
+    letGo(true);
+    fail(new Error('The key-value operation ran out of time.'));
+  };
+  const attempt: Attempt = {
+    expired: false,
+    waitForStart() {
+      stopWaiting = afterPageTime(KV_START_MS, expire);
+    },
+    started() {
+      stopWaiting();
+    },
+  };
+  const finishTimer = setTimeout(expire, KV_FINISH_MS);
+  return Promise.race([work(attempt), late]).finally(() => {
+    stopWaiting();
+    clearTimeout(finishTimer);
+  });
 }
 
 /**
@@ -170,13 +233,6 @@ function inOrder<T>(work: () => Promise<T>): Promise<T> {
   return run;
 }
 
-/** How many bytes the blobs in the value hold, found as `storable` finds them. */
-function blobBytes(value: unknown, depth = 0): number {
-  if (value instanceof Blob) return value.size;
-  if (depth >= 4 || !(Array.isArray(value) || isPlainObject(value))) return 0;
-  return Object.values(value).reduce<number>((sum, entry) => sum + blobBytes(entry, depth + 1), 0);
-}
-
 /** A read that tells a key with nothing stored from one that could not be read. */
 export type KvRead = { ok: true; value: unknown } | { ok: false };
 
@@ -185,7 +241,10 @@ export const kvStore = {
   async read(key: string): Promise<KvRead> {
     try {
       const value = await inOrder(() =>
-        bounded(KV_OPERATION_MS, (expired) => transact('readonly', (store) => store.get(key), expired)),
+        bounded((attempt) => {
+          attempt.waitForStart();
+          return transact('readonly', key, (store) => store.get(key), attempt);
+        }),
       );
       return { ok: true, value: revived(value) };
     } catch {
@@ -201,12 +260,13 @@ export const kvStore = {
   async set(key: string, value: unknown): Promise<boolean> {
     const bytes = storable(value);
     bytes.catch(() => {});
-    const ms = KV_OPERATION_MS + Math.ceil(blobBytes(value) / KV_BYTES_PER_MS);
     try {
       await inOrder(() =>
-        bounded(ms, async (expired) => {
+        bounded(async (attempt) => {
+          // A large file's bytes take a while to read: the wait to start begins after.
           const stored = await bytes;
-          return transact('readwrite', (store) => store.put(stored, key), expired);
+          attempt.waitForStart();
+          return transact('readwrite', key, (store) => store.put(stored, key), attempt);
         }),
       );
       return true;
@@ -218,7 +278,10 @@ export const kvStore = {
   async del(key: string): Promise<boolean> {
     try {
       await inOrder(() =>
-        bounded(KV_OPERATION_MS, (expired) => transact('readwrite', (store) => store.delete(key), expired)),
+        bounded((attempt) => {
+          attempt.waitForStart();
+          return transact('readwrite', key, (store) => store.delete(key), attempt);
+        }),
       );
       return true;
     } catch {

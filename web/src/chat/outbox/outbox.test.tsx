@@ -23,12 +23,14 @@ vi.mock('../../foundation/kv-store', () => {
     values,
     gate: Promise.resolve() as Promise<void>,
     unreadable: 0,
+    unwritable: 0,
     /** An empty store for the next test, whatever the last one left waiting. */
-    reset(unreadable: number) {
+    reset(unreadable: number, unwritable: number) {
       values.clear();
       last = Promise.resolve();
       kvStore.gate = Promise.resolve();
       kvStore.unreadable = unreadable;
+      kvStore.unwritable = unwritable;
     },
     read: vi.fn((key: string) =>
       inOrder(async () => {
@@ -39,6 +41,10 @@ vi.mock('../../foundation/kv-store', () => {
     ),
     set: vi.fn((key: string, value: unknown) =>
       inOrder(async () => {
+        if (kvStore.unwritable > 0) {
+          kvStore.unwritable -= 1;
+          return false;
+        }
         values.set(key, value);
         return true;
       }),
@@ -67,7 +73,8 @@ let platform: { setSendsPending: ReturnType<typeof vi.fn> };
 let kv: {
   values: Map<string, unknown>;
   gate: Promise<void>;
-  reset: (unreadable: number) => void;
+  reset: (unreadable: number, unwritable: number) => void;
+  read: ReturnType<typeof vi.fn>;
   set: ReturnType<typeof vi.fn>;
   del: ReturnType<typeof vi.fn>;
 };
@@ -86,7 +93,8 @@ function sentMessage(id: number): Message {
 const photo = (name: string) => new File(['jpeg'], name, { type: 'image/jpeg' });
 const bodies = () => api.createMessage.mock.calls.map((call) => call[1] as Record<string, unknown>);
 
-async function loadOutbox(storedFor: Record<string, unknown[]> = {}, signedInAs: string | null = ADA, unreadable = 0) {
+/** A fresh page's outbox; the store's first `unreadable` reads and `unwritable` writes fail. */
+async function loadOutbox(storedFor: Record<string, unknown[]> = {}, signedInAs: string | null = ADA, unreadable = 0, unwritable = 0) {
   vi.resetModules();
   localStorage.clear();
   if (signedInAs) {
@@ -94,7 +102,7 @@ async function loadOutbox(storedFor: Record<string, unknown[]> = {}, signedInAs:
     localStorage.setItem('tv.email', signedInAs);
   }
   kv = (await import('../../foundation/kv-store')).kvStore as unknown as typeof kv;
-  kv.reset(unreadable);
+  kv.reset(unreadable, unwritable);
   for (const [email, items] of Object.entries(storedFor)) kv.values.set(`outbox:${email}`, items);
   api = (await import('../api')) as unknown as typeof api;
   uploads = (await import('../../foundation/uploads')) as unknown as typeof uploads;
@@ -358,6 +366,25 @@ describe('the stored outbox', () => {
     ]);
   });
 
+  it('stores a photo whose upload reports progress all the time, and writes it again only for a change it keeps', async () => {
+    await loadOutbox();
+    const { PERSIST_DEBOUNCE_MS } = await import('./persistence');
+    vi.useFakeTimers();
+    uploads.uploadFile.mockImplementation(
+      (_file: Blob, { onProgress }: { onProgress: (fraction: number) => void }) =>
+        new Promise(() => {
+          let sent = 0;
+          setInterval(() => onProgress(++sent / 100), PERSIST_DEBOUNCE_MS / 3);
+        }),
+    );
+    outbox.enqueueFiles(1, [photo('long.jpg')]);
+    await vi.advanceTimersByTimeAsync(PERSIST_DEBOUNCE_MS);
+    expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ kind: 'image', status: 'uploading' }]);
+    await vi.advanceTimersByTimeAsync(10 * PERSIST_DEBOUNCE_MS);
+    expect(kv.set).toHaveBeenCalledTimes(1);
+    expect(items()[0]?.progress).toBeGreaterThan(0.2);
+  });
+
   it('keeps the stored outbox when the session expires, and removes it on "Log out"', async () => {
     await loadOutbox();
     api.createMessage.mockReturnValue(new Promise(() => {}));
@@ -416,14 +443,44 @@ describe('the stored outbox', () => {
     expect(kv.values.has(`outbox:${ADA}`)).toBe(false);
   });
 
-  it('never writes over a stored list it could not read, and reads it again at the next change', async () => {
-    await loadOutbox({ [ADA]: [{ id: 't0', groupId: 1, kind: 'text', content: 'from before', status: 'sending' }] }, ADA, 1);
+  it('never writes over a stored list it could not read, and reads it again, later each time', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    // The start-up read and the first read again fail; the second read again finds the list.
+    await loadOutbox({ [ADA]: [{ id: 't0', groupId: 1, kind: 'text', content: 'from before', status: 'sending' }] }, ADA, 2);
+    const { PERSIST_DEBOUNCE_MS, STORE_RETRY_MS } = await import('./persistence');
     expect(items()).toEqual([]);
     api.createMessage.mockReturnValue(new Promise(() => {}));
     outbox.sendText(1, 'new');
-    await waitFor(() => expect(items().map((item) => item.content)).toEqual(['from before', 'new']));
-    await waitFor(() => expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ content: 'from before' }, { content: 'new' }]));
+    const contents = () => items().map((item) => item.content);
+    await vi.advanceTimersByTimeAsync(STORE_RETRY_MS);
+    expect(kv.read).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(2 * STORE_RETRY_MS - 1);
+    expect(kv.read).toHaveBeenCalledTimes(2);
+    expect(contents()).toEqual(['new']);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(kv.read).toHaveBeenCalledTimes(3);
+    expect(contents()).toEqual(['from before', 'new']);
+    await vi.advanceTimersByTimeAsync(PERSIST_DEBOUNCE_MS);
+    expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ content: 'from before' }, { content: 'new' }]);
     expect(kv.del).not.toHaveBeenCalled();
     for (const [, written] of kv.set.mock.calls) expect(written).toMatchObject([{ id: 't0' }, {}]);
+  });
+
+  it('writes a list that the store failed to keep again, later each time', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    await loadOutbox({}, ADA, 0, 2);
+    const { PERSIST_DEBOUNCE_MS, STORE_RETRY_MS } = await import('./persistence');
+    api.createMessage.mockReturnValue(new Promise(() => {}));
+    outbox.sendText(1, 'kept');
+    await vi.advanceTimersByTimeAsync(PERSIST_DEBOUNCE_MS);
+    expect(kv.set).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(STORE_RETRY_MS + PERSIST_DEBOUNCE_MS);
+    expect(kv.set).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(2 * STORE_RETRY_MS + PERSIST_DEBOUNCE_MS - 1);
+    expect(kv.values.has(`outbox:${ADA}`)).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ content: 'kept' }]);
+    await vi.advanceTimersByTimeAsync(10 * STORE_RETRY_MS);
+    expect(kv.set).toHaveBeenCalledTimes(3);
   });
 });

@@ -9,6 +9,9 @@ import type { OutboxItem, OutboxKind } from './types';
 
 export const OUTBOX_PREFIX = 'outbox:';
 export const PERSIST_DEBOUNCE_MS = 300;
+/** A stored list that could not be read, or written, is tried again after this, twice as long each time up to a limit. */
+export const STORE_RETRY_MS = 1000;
+export const STORE_RETRY_MAX_MS = 30_000;
 /** What was waiting comes back with this after a restart, and after an expired session is signed in again. */
 export const NOT_SENT_TEXT = 'Not sent — Brindlemoor closed or you were signed out before it went. Retry to send it.';
 
@@ -24,9 +27,14 @@ let readFor: string | null = null;
 let quiet = false;
 // The address being logged out: nothing more is written for it.
 let discarding: string | null = null;
-// The address whose stored list is being read.
-let restoring: string | null = null;
 let timer: ReturnType<typeof setTimeout> | null = null;
+// What the signed-in account's stored list holds, or is about to hold once the timer fires.
+let planned: readonly StoredItem[] | null = null;
+// The next read of a stored list that could not be read, or the next write of one that could
+// not be written (only a list that was read is written).
+let retryTimer: ReturnType<typeof setTimeout> | null = null;
+// A write that failed is tried again after this.
+let writeRetryMs = STORE_RETRY_MS;
 
 type StoredItem = Pick<OutboxItem, 'id' | 'groupId' | 'kind' | 'status' | 'replyTo'> &
   Partial<Pick<OutboxItem, 'content' | 'file' | 'caption' | 'durationMs' | 'waveform'>>;
@@ -39,6 +47,16 @@ function reduce(item: OutboxItem): StoredItem {
     return { id, groupId, kind, file: item.file, durationMs: item.durationMs, waveform: item.waveform, status, replyTo };
   }
   return { id, groupId, kind, file: item.file, caption: item.caption, status, replyTo };
+}
+
+/** Whether two lists store alike: the fields kept are plain values, or the same file, reply and waveform. */
+function storeAlike(a: readonly StoredItem[], b: readonly StoredItem[] | null): boolean {
+  if (b === null || a.length !== b.length) return false;
+  return a.every((item, index) => {
+    const other = b[index] as Record<string, unknown>;
+    const fields = Object.entries(item);
+    return fields.length === Object.keys(other).length && fields.every(([name, value]) => other[name] === value);
+  });
 }
 
 const KINDS: readonly OutboxKind[] = ['text', 'image', 'video', 'audio'];
@@ -78,7 +96,29 @@ function revive(value: unknown): OutboxItem | null {
 let writing: Promise<unknown> = Promise.resolve();
 
 function write(email: string, items: readonly OutboxItem[]): void {
-  writing = items.length === 0 ? kvStore.del(outboxKey(email)) : kvStore.set(outboxKey(email), items.map(reduce));
+  const done = items.length === 0 ? kvStore.del(outboxKey(email)) : kvStore.set(outboxKey(email), items.map(reduce));
+  writing = done;
+  void done.then((stored) => {
+    // Another write came since, or another account: this one is not wanted any more.
+    if (writing !== done || writableFor() !== email) return;
+    if (stored) {
+      writeRetryMs = STORE_RETRY_MS;
+      return;
+    }
+    // Not stored (the store failed or ran out of time): the list is written again a while later.
+    planned = null;
+    cancelRetry();
+    retryTimer = setTimeout(() => {
+      retryTimer = null;
+      persistOutbox();
+    }, writeRetryMs);
+    writeRetryMs = Math.min(writeRetryMs * 2, STORE_RETRY_MAX_MS);
+  });
+}
+
+function cancelRetry(): void {
+  if (retryTimer !== null) clearTimeout(retryTimer);
+  retryTimer = null;
 }
 
 function cancelTimer(): void {
@@ -92,15 +132,18 @@ function writableFor(): string | null {
   return email !== null && !quiet && readFor === email && discarding !== email ? email : null;
 }
 
-/** Writes the list 300 ms after the last change, if the same account is still signed in then. */
+/**
+ * Writes the list 300 ms after the last change to what is stored, if the same
+ * account is still signed in then. An upload's progress is not stored: were it
+ * to put the write off, a photo whose upload reports progress all the time
+ * would not be stored until it had gone, and be lost if the program ended first.
+ */
 export function persistOutbox(): void {
-  const email = signedIn;
-  if (email === null || quiet || discarding === email) return;
-  if (readFor !== email) {
-    // Its stored list has not been read (or could not be): it is read before anything is written over it.
-    if (restoring !== email) void restoreOutbox(email);
-    return;
-  }
+  const email = writableFor();
+  if (email === null) return;
+  const stored = getOutbox().map(reduce);
+  if (storeAlike(stored, planned)) return;
+  planned = stored;
   cancelTimer();
   timer = setTimeout(() => {
     timer = null;
@@ -118,6 +161,7 @@ export async function flushOutbox(): Promise<void> {
   const email = writableFor();
   if (email !== null) {
     cancelTimer();
+    planned = getOutbox().map(reduce);
     write(email, getOutbox());
   }
   await writing;
@@ -144,20 +188,33 @@ export function quietly(change: () => void): void {
 export function switchAccount(next: string | null): void {
   const previous = signedIn;
   cancelTimer();
+  cancelRetry();
+  writeRetryMs = STORE_RETRY_MS;
   if (previous !== null && readFor === previous && discarding !== previous) write(previous, getOutbox());
   signedIn = next;
   readFor = null;
+  planned = null;
   if (next !== null) discarding = null;
 }
 
-export async function restoreOutbox(email: string): Promise<void> {
+/**
+ * Brings the account's stored list back. One that cannot be read now (the
+ * store is slow or failing) is never written over: nothing is written for the
+ * account until a later attempt has read it.
+ */
+export async function restoreOutbox(email: string, retryMs = STORE_RETRY_MS): Promise<void> {
   const generation = outboxGeneration();
-  restoring = email;
   const stored = await kvStore.read(outboxKey(email));
-  if (restoring === email) restoring = null;
   if (signedIn !== email || outboxGeneration() !== generation) return;
-  // Unreadable: nothing is written over it; the next change reads it again.
-  if (!stored.ok) return;
+  if (!stored.ok) {
+    retryTimer = setTimeout(() => {
+      retryTimer = null;
+      if (signedIn === email && outboxGeneration() === generation) {
+        void restoreOutbox(email, Math.min(retryMs * 2, STORE_RETRY_MAX_MS));
+      }
+    }, retryMs);
+    return;
+  }
   readFor = email;
   const present = new Set(getOutbox().map((item) => item.id));
   const restored = (Array.isArray(stored.value) ? stored.value : [])
