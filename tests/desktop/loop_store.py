@@ -110,15 +110,7 @@ for (let i = 0; i < image.data.length; i++) {
   image.data[i] = i % 4 === 3 ? 255 : x & 255;
 }
 context.putImageData(image, 0, 0);
-canvas.toBlob((blob) => {
-  const picker = document.querySelector('.composer input[type=file]');
-  const files = new DataTransfer();
-  files.items.add(new File([blob], name, {type: 'image/png'}));
-  picker.files = files.files;
-  picker.dispatchEvent(new Event('change', {bubbles: true}));
-  done(blob.size);
-}, 'image/png');
-"""
+""" + scenario.CANVAS_INTO_PICKER
 BUSY_LOOP = "import sys, time\nend = time.monotonic() + float(sys.argv[1])\nwhile time.monotonic() < end: pass\n"
 
 

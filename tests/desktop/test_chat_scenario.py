@@ -37,6 +37,18 @@ button.click();
 return true;
 """
 CLICK = "const el = document.querySelector(arguments[0]); if (!el) return false; el.click(); return true;"
+# Hands the script's `canvas` to the composer's file picker as a PNG named `name`, as
+# choosing it there would, and answers the file's size through `done`.
+CANVAS_INTO_PICKER = """
+canvas.toBlob((blob) => {
+  const picker = document.querySelector('.composer input[type=file]');
+  const files = new DataTransfer();
+  files.items.add(new File([blob], name, {type: 'image/png'}));
+  picker.files = files.files;
+  picker.dispatchEvent(new Event('change', {bubbles: true}));
+  done(blob.size);
+}, 'image/png');
+"""
 # A picture put into the composer's file picker, as choosing it there would. Noise keeps
 # its file large, so that a slowed upload takes its time.
 PICK_PICTURE = """
@@ -51,15 +63,7 @@ if (noisy) {
   for (let i = 0; i < image.data.length; i++) image.data[i] = (i * 2654435761 >>> 13) & 255;
   context.putImageData(image, 0, 0);
 }
-canvas.toBlob((blob) => {
-  const picker = document.querySelector('.composer input[type=file]');
-  const files = new DataTransfer();
-  files.items.add(new File([blob], name, {type: 'image/png'}));
-  picker.files = files.files;
-  picker.dispatchEvent(new Event('change', {bubbles: true}));
-  done(blob.size);
-}, 'image/png');
-"""
+""" + CANVAS_INTO_PICKER
 # The microphone's stand-in: a 440 Hz tone through the page's own audio graph.
 SYNTH_MICROPHONE = """
 navigator.mediaDevices.getUserMedia = async () => {
