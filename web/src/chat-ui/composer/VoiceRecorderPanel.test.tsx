@@ -190,17 +190,23 @@ describe('VoiceRecorderPanel', () => {
     'still brings a file': (stop: Deferred) =>
       stop.resolve({ file: new File(['a'], 'voice-note.m4a', { type: 'audio/mp4' }), durationMs: 5_000, waveform: [100] }),
   };
-  it.each(
-    Object.keys(CANCELS).flatMap((how) => Object.keys(STOP_ENDS).map((end) => [how, end] as [keyof typeof CANCELS, keyof typeof STOP_ENDS])),
-  )('%s while the note is being sent, whose stop then %s, ends quietly and once', async (how, end) => {
+  /** Five seconds recorded and Send pressed, with the recording's stop still to settle. */
+  async function sendingWithStopHeld() {
     const fake = fakeEngine();
-    const { onSend, onDone } = renderPanel();
+    const panel = renderPanel();
     await fake.started();
     await act(async () => vi.advanceTimersByTime(5_000));
     const stop = deferred();
     vi.mocked(fake.recording.stop).mockReturnValue(stop.promise);
     const toastsBefore = getToasts().length;
     await act(async () => fireEvent.click(sendButton()));
+    return { fake, ...panel, stop, toastsBefore };
+  }
+
+  it.each(
+    Object.keys(CANCELS).flatMap((how) => Object.keys(STOP_ENDS).map((end) => [how, end] as [keyof typeof CANCELS, keyof typeof STOP_ENDS])),
+  )('%s while the note is being sent, whose stop then %s, ends quietly and once', async (how, end) => {
+    const { fake, onSend, onDone, stop, toastsBefore } = await sendingWithStopHeld();
     expect(fake.recording.stop).toHaveBeenCalledTimes(1);
     act(() => CANCELS[how]());
     expect(fake.recording.cancel).toHaveBeenCalledTimes(1);
@@ -212,14 +218,7 @@ describe('VoiceRecorderPanel', () => {
   });
 
   it('a panel that goes away while the note is being stopped says nothing afterwards', async () => {
-    const fake = fakeEngine();
-    const { onSend, onDone, unmount } = renderPanel();
-    await fake.started();
-    await act(async () => vi.advanceTimersByTime(5_000));
-    const stop = deferred();
-    vi.mocked(fake.recording.stop).mockReturnValue(stop.promise);
-    const toastsBefore = getToasts().length;
-    await act(async () => fireEvent.click(sendButton()));
+    const { onSend, onDone, unmount, stop, toastsBefore } = await sendingWithStopHeld();
     unmount();
     await act(async () => stop.reject(new Error('Recording was cancelled.')));
     expect(onSend).not.toHaveBeenCalled();
