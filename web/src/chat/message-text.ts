@@ -138,12 +138,15 @@ export function dayLabel(date: Date, now: Date): string {
   return olderDayFormat.format(date);
 }
 
-export function sameRun(a: Message | null | undefined, b: Message | null | undefined): boolean {
-  if (!a || !b || a.user.id !== b.user.id) return false;
-  const da = parseDate(a.created_at);
-  const db = parseDate(b.created_at);
-  if (!da || !db || !isSameDay(da, db)) return false;
+/** Same sender, same day and close in time: the bubbles join. `da` and `db` are their parsed times. */
+function joins(a: Message, da: Date | null, b: Message, db: Date | null): boolean {
+  if (a.user.id !== b.user.id || !da || !db || !isSameDay(da, db)) return false;
   return Math.abs(da.getTime() - db.getTime()) < RUN_GAP_MS;
+}
+
+export function sameRun(a: Message | null | undefined, b: Message | null | undefined): boolean {
+  if (!a || !b) return false;
+  return joins(a, parseDate(a.created_at), b, parseDate(b.created_at));
 }
 
 export function buildDaySections(
@@ -153,11 +156,13 @@ export function buildDaySections(
   dividerMessageId: number | null = null,
 ): DaySection[] {
   const sections: DaySection[] = [];
+  // Each time parsed once: this runs over every shown row at each arrival.
+  const dates = messages.map((message) => parseDate(message.created_at));
   messages.forEach((message, index) => {
     const previous = index > 0 ? messages[index - 1] : undefined;
     const next = messages[index + 1];
-    const date = parseDate(message.created_at);
-    const previousDate = previous ? parseDate(previous.created_at) : null;
+    const date = dates[index] ?? null;
+    const previousDate = previous ? (dates[index - 1] ?? null) : null;
     const newDay = date !== null && (previousDate === null || !isSameDay(previousDate, date));
     if (newDay || sections.length === 0) {
       sections.push({ key: `day-${message.id}`, label: newDay ? dayLabel(date, now) : null, rows: [] });
@@ -167,8 +172,8 @@ export function buildDaySections(
     sections[sections.length - 1]!.rows.push({
       message,
       mine: myId !== null && message.user.id === myId,
-      first: !sameRun(previous, message) || isDivider,
-      last: !sameRun(message, next) || nextIsDivider,
+      first: !previous || !joins(previous, previousDate, message, date) || isDivider,
+      last: !next || !joins(message, date, next, dates[index + 1] ?? null) || nextIsDivider,
     });
   });
   return sections;

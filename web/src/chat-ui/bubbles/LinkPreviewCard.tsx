@@ -24,6 +24,7 @@ export function LinkPreviewCard({ p, mine }: LinkPreviewCardProps) {
       src={image}
       alt=""
       loading="lazy"
+      decoding="async"
       draggable={false}
       className={wide ? 'msg-preview-image-wide' : 'msg-preview-image-thumb'}
       onLoad={(event) => {

@@ -27,6 +27,7 @@ export function MediaBox({ m, kind, onOpen, meta }: MediaBoxProps) {
         src={kind === 'video' ? m.thumbnail_url! : m.media_url}
         alt=""
         loading="lazy"
+        decoding="async"
         draggable={false}
       />
     );

@@ -32,7 +32,7 @@ export function ReplyQuote({ r, mine, myId, onJump }: ReplyQuoteProps) {
         />
         <span className={classNames('msg-quote-snippet', r.is_deleted && 'msg-quote-deleted')}>{snippet}</span>
       </span>
-      {thumbnail && <img className="msg-quote-thumb" src={thumbnail} alt="" loading="lazy" draggable={false} />}
+      {thumbnail && <img className="msg-quote-thumb" src={thumbnail} alt="" loading="lazy" decoding="async" draggable={false} />}
     </button>
   );
 }

@@ -10,12 +10,16 @@ import type { RowAnchor } from './scroll-dom';
 import type { WindowState } from './window-intent';
 import type { WindowRange } from './window-math';
 
-/** Time for adding one batch of rows (render, commit and layout), leaving the rest of the frame to paint. */
-const BATCH_BUDGET_MS = 16;
+/**
+ * Time for adding one batch of rows (render, commit and layout). The frame's
+ * paint of the new rows comes on top and takes about as long again, and a busy
+ * machine stretches both: this leaves room under 50 ms.
+ */
+const BATCH_BUDGET_MS = 10;
 /** Rows of the first batch, before the time of a row is known. */
 const FIRST_BATCH_ROWS = 20;
-// Even on a slow machine a move of 120 rows is in within a dozen frames.
-const MIN_BATCH_ROWS = 10;
+// Even on a slow machine a move of 120 rows is in within twenty frames.
+const MIN_BATCH_ROWS = 6;
 const MAX_BATCH_ROWS = 60;
 
 interface Shown {
