@@ -1,7 +1,8 @@
 // The providers around the route table: the query cache, restored from storage
-// before its queries run, and the router.
+// before its queries run, the page's outbox, and the router.
 import { RouterProvider } from '@tanstack/react-router';
 import { PersistQueryClientProvider } from '@tanstack/react-query-persist-client';
+import { OutboxProvider, type Outbox } from '../chat/outbox';
 import { persistOptions } from '../foundation/persisted-cache';
 import { queryClient } from '../foundation/query-client';
 import { appRouter } from './routes';
@@ -11,10 +12,12 @@ function refetchRestored() {
   return queryClient.invalidateQueries();
 }
 
-export function AppRoot() {
+export function AppRoot({ outbox }: { outbox: Outbox }) {
   return (
     <PersistQueryClientProvider client={queryClient} persistOptions={persistOptions} onSuccess={refetchRestored}>
-      <RouterProvider router={appRouter} />
+      <OutboxProvider outbox={outbox}>
+        <RouterProvider router={appRouter} />
+      </OutboxProvider>
     </PersistQueryClientProvider>
   );
 }

@@ -1,6 +1,7 @@
 // The web UI's start, once per page, after every module has loaded.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { createPageOutbox } from '../chat/outbox';
 import { trackSessionFreshness } from '../foundation/freshness';
 import { isDesktop } from '../foundation/platform';
 import { queryClient } from '../foundation/query-client';
@@ -20,10 +21,15 @@ export function bootstrap(): void {
 
   trackSessionFreshness(queryClient);
   themeStore.init();
+  // One outbox for the page, not for one frame: it follows the session itself,
+  // and what is on its way goes on while a page outside the signed-in frame
+  // shows (a sign-in link's question, the updater's restart).
+  const outbox = createPageOutbox();
+  outbox.start();
 
   // Subscribers run in the order they subscribed: the modules' own session
-  // subscribers and the freshness tracker above see a sign-out before this
-  // clean-up moves to the sign-in page.
+  // subscribers, the freshness tracker and the outbox above see a sign-out
+  // before this clean-up moves to the sign-in page.
   rememberSessionEmail();
   sessionStore.subscribe(signOutCleanup);
 
@@ -37,7 +43,7 @@ export function bootstrap(): void {
   if (!root) return;
   createRoot(root).render(
     <StrictMode>
-      <AppRoot />
+      <AppRoot outbox={outbox} />
     </StrictMode>,
   );
 }

@@ -4,6 +4,7 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { createPageOutbox, OutboxProvider } from '../chat/outbox';
 import { closeProfileCard, openProfileCard } from '../foundation/profile-card';
 import { queryClient } from '../foundation/query-client';
 import { dismissToast, pushToast } from '../foundation/toast';
@@ -14,7 +15,9 @@ async function renderRoot(path: string) {
   await router.load();
   render(
     <QueryClientProvider client={queryClient}>
-      <RouterProvider router={router} />
+      <OutboxProvider outbox={createPageOutbox()}>
+        <RouterProvider router={router} />
+      </OutboxProvider>
     </QueryClientProvider>,
   );
   return router;

@@ -3,6 +3,7 @@ import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createPageOutbox, OutboxProvider, type Outbox } from '../chat/outbox';
 import { kvStore } from '../foundation/kv-store';
 import { queryClient } from '../foundation/query-client';
 import { sessionStore } from '../foundation/session';
@@ -26,6 +27,7 @@ async function arriveAt(href: string) {
 
 describe('a sign-in link while someone is signed in', () => {
   let stop: () => void;
+  let outbox: Outbox;
 
   beforeEach(async () => {
     // The pages' own calls stay unanswered: a service that happens to listen must not sign the member out.
@@ -34,6 +36,8 @@ describe('a sign-in link while someone is signed in', () => {
     // Ann's unsent text from before, which her sign-in brings back.
     await kvStore.set(ANN_OUTBOX, [{ id: 't1', groupId: 5, kind: 'text', content: 'unsent', status: 'sending' }]);
     sessionStore.signIn('token', 'ann@example.com');
+    outbox = createPageOutbox();
+    outbox.start();
     rememberSessionEmail();
     stop = sessionStore.subscribe(signOutCleanup);
     queryClient.setQueryData(['me'], {
@@ -45,12 +49,15 @@ describe('a sign-in link while someone is signed in', () => {
     // The signed-in pages read the member's record from the cache.
     render(
       <QueryClientProvider client={queryClient}>
-        <RouterProvider router={router} />
+        <OutboxProvider outbox={outbox}>
+          <RouterProvider router={router} />
+        </OutboxProvider>
       </QueryClientProvider>,
     );
   });
   afterEach(() => {
     stop();
+    outbox.stop();
     sessionStore.clear();
   });
 

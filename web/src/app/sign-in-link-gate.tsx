@@ -6,7 +6,7 @@ import { useRouter } from '@tanstack/react-router';
 import { useRef, useState, type ReactNode } from 'react';
 import { sessionStore } from '../foundation/session';
 import { ConfirmDialog } from '../foundation/ui/ConfirmDialog';
-import { signOut } from './frame/sign-out';
+import { useSignOut } from './frame/sign-out';
 
 export interface SignInLinkGateProps {
   /** The link carries a code, so following it would sign in. */
@@ -21,6 +21,7 @@ export function SignInLinkGate({ hasCode, children }: SignInLinkGateProps) {
     hasCode && sessionStore.token() ? { email: sessionStore.get().email } : null,
   );
   const decided = useRef(false);
+  const signOut = useSignOut();
   if (heldFor === null) return children;
 
   const stay = () => {

@@ -38,12 +38,10 @@ vi.mock('../../foundation/platform', async (importOriginal) => {
     onOpenChat: listen('open-chat'),
   };
 });
-vi.mock('../../chat/outbox', () => ({
-  useAllOutbox: () => shell.outbox,
-  confirmPendingSends: shell.confirmPendingSends,
-  discardOutbox: shell.discardOutbox,
-  QuitGuardDialog: () => null,
-}));
+vi.mock('../../chat/outbox', () => {
+  const actions = { confirmPendingSends: shell.confirmPendingSends, discardOutbox: shell.discardOutbox };
+  return { useAllOutbox: () => shell.outbox, useOutboxActions: () => actions, QuitGuardDialog: () => null };
+});
 vi.mock('../../chat/realtime-sync', () => ({ useRealtimeSync: () => {} }));
 vi.mock('../../chat/notifications', () => ({
   NotificationsPopover: ({ open }: { open: boolean }) => (open ? <div role="dialog" aria-label="Notifications" /> : null),

@@ -16,7 +16,7 @@ import { useNativeEvents } from './native-events';
 import { useNavigationKeys } from './nav-keys';
 import { outboxCounts } from './outbox-status';
 import { Sidebar } from './Sidebar';
-import { signOut } from './sign-out';
+import { useSignOut } from './sign-out';
 import { unreadGroups, usePauseExpiry, useTraySync } from './tray-sync';
 import './frame.css';
 
@@ -37,6 +37,7 @@ export function AuthedShell() {
   const prefs = useAlertPrefs();
   const [popoverOpen, setPopoverOpen] = useState(false);
   const mac = isMacPlatform();
+  const signOut = useSignOut();
   useRealtimeSync();
   useNativeEvents();
 
@@ -62,7 +63,7 @@ export function AuthedShell() {
     // A 401 has already signed the member out inside the API client, keeping the
     // unsent messages for the next sign-in; a refused member is signed out for good.
     if (refused === 403) signOut();
-  }, [refused]);
+  }, [refused, signOut]);
 
   if (me.data === undefined) {
     if (me.isError) {

@@ -6,10 +6,10 @@ import { useEffect } from 'react';
 import { onOpenChat, onPauseAlerts, onQuitRequested, quitApp } from '../../foundation/platform';
 import { ownListener, type UnlistenFn } from '../../shell/owned';
 import { alertPrefsStore } from '../../chat/alert-prefs';
-import { confirmPendingSends } from '../../chat/outbox';
+import { useOutboxActions, type Outbox } from '../../chat/outbox';
 
-export async function answerQuitRequest(): Promise<void> {
-  if (await confirmPendingSends('quit')) await quitApp();
+export async function answerQuitRequest(outbox: Pick<Outbox, 'confirmPendingSends'>): Promise<void> {
+  if (await outbox.confirmPendingSends('quit')) await quitApp();
 }
 
 /** Registers a listener for the life of the caller; one that registers after unmount is removed at once. */
@@ -24,9 +24,10 @@ function useShellListener(register: () => Promise<UnlistenFn>): void {
 
 export function useNativeEvents(): void {
   const router = useRouter();
+  const outbox = useOutboxActions();
   useShellListener(() =>
     onQuitRequested(() => {
-      answerQuitRequest().catch(() => {
+      answerQuitRequest(outbox).catch(() => {
         // A quit that cannot be carried out leaves the program running; the shell lets a second request through.
       });
     }),

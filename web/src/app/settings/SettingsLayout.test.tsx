@@ -3,6 +3,7 @@ import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
 import { fireEvent, render, screen } from '@testing-library/react';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createPageOutbox, OutboxProvider, type Outbox } from '../../chat/outbox';
 import { kvStore } from '../../foundation/kv-store';
 import { queryClient } from '../../foundation/query-client';
 import { sessionStore } from '../../foundation/session';
@@ -16,6 +17,7 @@ const ANN_OUTBOX = 'outbox:ann@example.com';
 const database = new IDBFactory();
 
 describe('signing out from the settings', () => {
+  let outbox: Outbox;
   beforeEach(async () => {
     // Only the removal of the account is answered; the pages' own calls stay unanswered.
     vi.stubGlobal(
@@ -30,6 +32,8 @@ describe('signing out from the settings', () => {
     // Ann's unsent text, which her sign-in brings back into the outbox.
     await kvStore.set(ANN_OUTBOX, [{ id: 't1', groupId: 5, kind: 'text', content: 'unsent', status: 'sending' }]);
     sessionStore.signIn('token', 'ann@example.com');
+    outbox = createPageOutbox();
+    outbox.start();
     queryClient.setQueryData(['me'], {
       user: { id: 1, name: 'Ann', email: 'ann@example.com', profile_complete: true, accept_terms_and_privacy: true },
       unread_count: 0,
@@ -38,11 +42,14 @@ describe('signing out from the settings', () => {
     await router.load();
     render(
       <QueryClientProvider client={queryClient}>
-        <RouterProvider router={router} />
+        <OutboxProvider outbox={outbox}>
+          <RouterProvider router={router} />
+        </OutboxProvider>
       </QueryClientProvider>,
     );
   });
   afterEach(() => {
+    outbox.stop();
     sessionStore.clear();
     queryClient.clear();
   });

@@ -15,7 +15,7 @@ import { ConfirmDialog } from '../../foundation/ui/ConfirmDialog';
 import { NameWithBadge } from '../../foundation/ui/MemberBadge';
 import { PageHeader } from '../../foundation/ui/PageHeader';
 import { useMediaQuery } from '../../foundation/use-media-query';
-import { signOut } from '../frame/sign-out';
+import { useSignOut } from '../frame/sign-out';
 import { SETTINGS_SECTIONS, SHELL_LABEL } from './sections';
 import './settings.css';
 
@@ -56,6 +56,7 @@ export function SettingsLayout() {
   const wide = useMediaQuery(WIDE_SETTINGS_QUERY);
   const navigate = useNavigate();
   const user = useMe().data?.user;
+  const signOut = useSignOut();
   const [confirmLogOut, setConfirmLogOut] = useState(false);
   const [confirmDelete, setConfirmDelete] = useState(false);
   const removal = useMutation({

@@ -3,13 +3,14 @@ import { useNavigate } from '@tanstack/react-router';
 import { useMe } from '../../foundation/me';
 import { Logo } from '../../foundation/ui/Logo';
 import { PageSpinner } from '../../foundation/ui/Spinner';
-import { signOut } from '../frame/sign-out';
+import { useSignOut } from '../frame/sign-out';
 import { ProfileForm } from './ProfileForm';
 import './sign-in.css';
 
 export function WelcomePage() {
   const { data } = useMe();
   const navigate = useNavigate();
+  const signOut = useSignOut();
   if (!data) return <PageSpinner className="welcome-spinner" />;
   return (
     <div className="welcome-page">

@@ -9,7 +9,10 @@ vi.hoisted(() => {
   });
 });
 
-vi.mock('../../chat/outbox', () => ({ freeze: vi.fn(), confirmPendingSends: vi.fn(async () => true) }));
+vi.mock('../../chat/outbox', () => {
+  const outbox = { freeze: vi.fn(), confirmPendingSends: vi.fn(async () => true) };
+  return { useOutboxActions: () => outbox };
+});
 
 import { installFakeShell, type FakeShell } from '../../shell/testing/fake-shell';
 import { UPDATE_CHECK_INTERVAL_MS } from './update-handle';

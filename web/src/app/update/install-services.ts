@@ -1,10 +1,10 @@
-// What an install reaches beyond the updater: the outbox's pause and question,
-// and the restart. The outbox is part of the signed-in frame's bundle already,
-// so it is imported here as it is there.
-import { confirmPendingSends, freeze } from '../../chat/outbox';
-import type { InstallServices } from './update-handle';
+// What an install reaches beyond the updater: the page's outbox, for its pause
+// and question, and the restart.
+import type { InstallServices, OutboxGuard } from './update-handle';
 
-export const installServices: InstallServices = {
-  loadOutbox: async () => ({ freeze, confirmPendingSends }),
-  relaunch: async () => (await import('../../shell/process')).relaunch(),
-};
+export function installServices(outbox: OutboxGuard): InstallServices {
+  return {
+    loadOutbox: async () => outbox,
+    relaunch: async () => (await import('../../shell/process')).relaunch(),
+  };
+}

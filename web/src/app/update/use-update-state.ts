@@ -1,6 +1,7 @@
 // The state one holder of update handles shows: the handle, and what its
 // install reports.
 import { useCallback, useMemo, useState } from 'react';
+import { useOutboxActions } from '../../chat/outbox';
 import { installServices } from './install-services';
 import { createUpdateHandle, type ShellUpdate, type UpdateCallbacks, type UpdateHandle } from './update-handle';
 
@@ -16,6 +17,7 @@ export function useUpdateState() {
   const [installing, setInstalling] = useState(false);
   const [progress, setProgress] = useState<number | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const outbox = useOutboxActions();
 
   const callbacks: UpdateCallbacks = useMemo(
     () => ({ installing: setInstalling, progress: setProgress, error: setError }),
@@ -25,9 +27,9 @@ export function useUpdateState() {
   /** A new handle, with fresh flags, replaces the previous one. */
   const offer = useCallback(
     (found: ShellUpdate) => {
-      setUpdate(createUpdateHandle(found, callbacks, installServices));
+      setUpdate(createUpdateHandle(found, callbacks, installServices(outbox)));
     },
-    [callbacks],
+    [callbacks, outbox],
   );
 
   return { update, installing, progress, error, offer, setUpdate, setError };

@@ -1,12 +1,13 @@
 // The member's messages still in the outbox, after the loaded ones: each can
 // be sent again after a failure, or given up.
-import { remove, retry, type OutboxItem } from '../../chat/outbox';
+import { useOutboxActions, type OutboxItem } from '../../chat/outbox';
 import { errorMessage } from '../../foundation/api-error';
 import { stripMentionMarkup } from '../../foundation/mentions';
 import { toast } from '../../foundation/toast';
 import { OutboxBubble } from '../bubbles/OutboxBubble';
 
 export function PendingMessages({ items }: { items: readonly OutboxItem[] }) {
+  const { retry, remove } = useOutboxActions();
   return items.map((item) => (
     <OutboxBubble
       key={item.id}

@@ -4,7 +4,7 @@
 // message down; one that failed says why.
 import { useCallback } from 'react';
 import { replySnapshot } from '../../chat/message-text';
-import { enqueueFiles, enqueueVoice, sendText } from '../../chat/outbox';
+import { useOutboxActions } from '../../chat/outbox';
 import type { VoiceNoteResult } from '../../chat/voice/recorder';
 import { errorMessage } from '../../foundation/api-error';
 import type { Message } from '../../foundation/schemas';
@@ -30,23 +30,24 @@ export function useSending({ groupId, replyTo, cancelReply, windowAfterSend }: S
     windowAfterSend();
   }, [cancelReply, windowAfterSend]);
   const reply = replyTo ? replySnapshot(replyTo) : undefined;
+  const outbox = useOutboxActions();
 
   const send = useCallback(
     async (text: string) => {
       try {
-        await sendText(groupId, text, reply);
+        await outbox.sendText(groupId, text, reply);
       } catch (error) {
         toast.info(errorMessage(error));
         throw error;
       }
       afterSend();
     },
-    [groupId, reply, afterSend],
+    [outbox, groupId, reply, afterSend],
   );
   const sendFiles = useCallback(
     (files: File[], caption: string): boolean => {
       try {
-        const queued = enqueueFiles(groupId, files, caption, reply);
+        const queued = outbox.enqueueFiles(groupId, files, caption, reply);
         if (queued > 0) afterSend();
         return true;
       } catch (error) {
@@ -54,18 +55,18 @@ export function useSending({ groupId, replyTo, cancelReply, windowAfterSend }: S
         return false;
       }
     },
-    [groupId, reply, afterSend],
+    [outbox, groupId, reply, afterSend],
   );
   const sendVoice = useCallback(
     (result: VoiceNoteResult) => {
       try {
-        enqueueVoice(groupId, result, reply);
+        outbox.enqueueVoice(groupId, result, reply);
         afterSend();
       } catch (error) {
         toast.info(errorMessage(error));
       }
     },
-    [groupId, reply, afterSend],
+    [outbox, groupId, reply, afterSend],
   );
 
   return { send, sendFiles, sendVoice };

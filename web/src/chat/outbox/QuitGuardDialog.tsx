@@ -1,7 +1,7 @@
 // Asks before quitting or restarting while messages are still on their way.
 // Mounted once by the signed-in frame.
 import { ConfirmDialog } from '../../foundation/ui/ConfirmDialog';
-import { answerPendingSends, usePendingSendsQuestion } from './quit-guard';
+import { useOutboxActions, usePendingSendsQuestion } from './context';
 import type { QuitReason } from './types';
 
 const TEXTS: Record<QuitReason, { body: string; confirm: string }> = {
@@ -13,6 +13,7 @@ const TEXTS: Record<QuitReason, { body: string; confirm: string }> = {
 };
 
 export function QuitGuardDialog() {
+  const { answerPendingSends } = useOutboxActions();
   const reason = usePendingSendsQuestion();
   const text = TEXTS[reason ?? 'quit'];
   return (

@@ -1,32 +1,60 @@
 // The outbox follows the signed-in account: a change of account stops the
 // old account's work, empties the list and brings back the new account's.
-import { sessionStore, type Session } from '../../foundation/session';
-import { nextGeneration } from './generation';
-import { quietly, restoreOutbox, switchAccount } from './persistence';
-import { getOutbox, revokePreview, setOutbox } from './store';
+import type { Listener } from '../../foundation/store';
+import type { Session } from '../../foundation/session';
+import type { Generation } from './generation';
+import type { Persistence } from './persistence';
+import { revokePreview, type OutboxList } from './store';
+
+/** What the outbox needs of the session store. */
+export interface OutboxSession {
+  get(): Session;
+  subscribe(listener: Listener): () => void;
+}
 
 function signedInEmail(session: Session): string | null {
   return session.token && session.email ? session.email.toLowerCase() : null;
 }
 
-let current: string | null = null;
-let started = false;
-
-function follow(): void {
-  const next = signedInEmail(sessionStore.get());
-  if (next === current) return;
-  current = next;
-  switchAccount(next);
-  nextGeneration();
-  for (const item of getOutbox()) revokePreview(item);
-  quietly(() => setOutbox([]));
-  if (next !== null) void restoreOutbox(next);
+export interface AccountFollow {
+  /** Follows the session from now on; a signed-in account's list is restored at once. */
+  start(): void;
+  /** Lets go of the account as a sign-out that nobody asked for would, and stops following. */
+  stop(): void;
 }
 
-/** Starts following the session; at start-up a signed-in account's list is restored. */
-export function startOutboxAccount(): void {
-  if (started) return;
-  started = true;
-  sessionStore.subscribe(follow);
-  follow();
+export function createAccountFollow(
+  session: OutboxSession,
+  list: OutboxList,
+  persistence: Persistence,
+  generation: Generation,
+): AccountFollow {
+  let current: string | null = null;
+  let unsubscribe: (() => void) | null = null;
+
+  function switchTo(next: string | null): void {
+    if (next === current) return;
+    current = next;
+    persistence.switchAccount(next);
+    generation.next();
+    for (const item of list.get()) revokePreview(item);
+    persistence.quietly(() => list.set([]));
+    if (next !== null) void persistence.restore(next);
+  }
+
+  const follow = () => switchTo(signedInEmail(session.get()));
+
+  return {
+    start() {
+      if (unsubscribe) return;
+      unsubscribe = session.subscribe(follow);
+      follow();
+    },
+    stop() {
+      if (!unsubscribe) return;
+      switchTo(null);
+      unsubscribe();
+      unsubscribe = null;
+    },
+  };
 }

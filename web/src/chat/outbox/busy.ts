@@ -3,43 +3,41 @@
 // list has caught up: a quit or an update restart right after the last message
 // went out must not leave it in the stored list, to be offered again as not
 // sent at the next start.
-import { setSendsPending } from '../../foundation/platform';
-import { flushOutbox } from './persistence';
-import { outboxBusy, subscribeOutbox } from './store';
+import type { Persistence } from './persistence';
+import type { OutboxList } from './store';
 
-// The outbox as last seen, and what the shell was last told.
-let busy = false;
-let told = false;
-// The write that the latest turn to idle waits for.
-let settling: Promise<void> | null = null;
-
-function follow(): void {
-  const now = outboxBusy();
-  if (now === busy) return;
-  busy = now;
-  if (busy) {
-    settling = null;
-    if (!told) {
-      told = true;
-      void setSendsPending(true);
-    }
-    return;
-  }
-  const flushed = flushOutbox();
-  settling = flushed;
-  void flushed.then(() => {
-    if (settling !== flushed || !told) return;
-    settling = null;
-    told = false;
-    void setSendsPending(false);
-  });
+/** What the outbox tells the shell. */
+export interface OutboxShell {
+  setSendsPending(pending: boolean): Promise<void>;
 }
 
-let started = false;
+/** Follows the list and tells the shell; returns the function that stops following. */
+export function reportBusy(list: OutboxList, persistence: Persistence, shell: OutboxShell): () => void {
+  // The outbox as last seen, and what the shell was last told.
+  let busy = false;
+  let told = false;
+  // The write that the latest turn to idle waits for.
+  let settling: Promise<void> | null = null;
 
-/** Follows the list from now on. */
-export function startBusyReport(): void {
-  if (started) return;
-  started = true;
-  subscribeOutbox(follow);
+  return list.subscribe(() => {
+    const now = list.busy();
+    if (now === busy) return;
+    busy = now;
+    if (busy) {
+      settling = null;
+      if (!told) {
+        told = true;
+        void shell.setSendsPending(true);
+      }
+      return;
+    }
+    const flushed = persistence.flush();
+    settling = flushed;
+    void flushed.then(() => {
+      if (settling !== flushed || !told) return;
+      settling = null;
+      told = false;
+      void shell.setSendsPending(false);
+    });
+  });
 }

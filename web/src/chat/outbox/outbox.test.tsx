@@ -1,48 +1,55 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Message } from '../../foundation/schemas';
+import { sessionStore } from '../../foundation/session';
+import * as toasts from '../../foundation/toast';
 import { installDialogMethods } from '../../foundation/testing/dialog';
 import { deferred } from '../testing/chat-fixtures';
+import * as video from '../video';
+import { OutboxProvider, useAllOutbox, useOutbox } from './context';
+import type { OutboxShell } from './busy';
+import { createOutbox, type Outbox } from './outbox';
+import { QuitGuardDialog } from './QuitGuardDialog';
+import { SendsPausedError } from './send';
+import type { OutboxApi } from './types';
 
-// The outbox keeps module state for the page; every test loads a fresh copy
-// of it, with the service, the uploads, the shell and the store replaced.
-vi.mock('../api', () => ({ createMessage: vi.fn() }));
-vi.mock('../../foundation/uploads', () => ({ uploadFile: vi.fn() }));
-vi.mock('../../foundation/platform', () => ({ setSendsPending: vi.fn(async () => {}) }));
-vi.mock('../../foundation/kv-store', () => {
+// Every test makes a fresh outbox, with the service, the uploads, the shell
+// and the store replaced; the video checks are replaced for all of them.
+vi.mock('../video', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../video')>()),
+  checkVideoCodecs: vi.fn(async () => {}),
+  probeVideo: vi.fn(async () => ({ durationMs: 4000, width: 640, height: 360, poster: null })),
+  imageUploadSize: vi.fn(async () => ({ width: 800, height: 600 })),
+}));
+
+/**
+ * A key-value store like the real one: operations settle in the order they
+ * were asked for, here once the test opens its gate; the first `unreadable`
+ * reads and `unwritable` writes fail.
+ */
+function fakeKv(unreadable: number, unwritable: number) {
   const values = new Map<string, unknown>();
-  // Like the store itself: operations settle in the order they were asked for,
-  // here once the test opens its gate.
   let last: Promise<unknown> = Promise.resolve();
   const inOrder = <T,>(work: () => Promise<T>): Promise<T> => {
-    const run = last.then(() => kvStore.gate).then(work);
+    const run = last.then(() => store.gate).then(work);
     last = run;
     return run;
   };
-  const kvStore = {
+  const store = {
     values,
     gate: Promise.resolve() as Promise<void>,
-    unreadable: 0,
-    unwritable: 0,
-    /** An empty store for the next test, whatever the last one left waiting. */
-    reset(unreadable: number, unwritable: number) {
-      values.clear();
-      last = Promise.resolve();
-      kvStore.gate = Promise.resolve();
-      kvStore.unreadable = unreadable;
-      kvStore.unwritable = unwritable;
-    },
     read: vi.fn((key: string) =>
       inOrder(async () => {
-        if (kvStore.unreadable === 0) return { ok: true, value: values.get(key) };
-        kvStore.unreadable -= 1;
-        return { ok: false };
+        if (unreadable === 0) return { ok: true as const, value: values.get(key) };
+        unreadable -= 1;
+        return { ok: false as const };
       }),
     ),
     set: vi.fn((key: string, value: unknown) =>
       inOrder(async () => {
-        if (kvStore.unwritable > 0) {
-          kvStore.unwritable -= 1;
+        if (unwritable > 0) {
+          unwritable -= 1;
           return false;
         }
         values.set(key, value);
@@ -56,31 +63,15 @@ vi.mock('../../foundation/kv-store', () => {
       }),
     ),
   };
-  return { kvStore };
-});
-vi.mock('../video', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../video')>()),
-  checkVideoCodecs: vi.fn(async () => {}),
-  probeVideo: vi.fn(async () => ({ durationMs: 4000, width: 640, height: 360, poster: null })),
-  imageUploadSize: vi.fn(async () => ({ width: 800, height: 600 })),
-}));
+  return store;
+}
 
-type Outbox = typeof import('./index');
 let outbox: Outbox;
 let api: { createMessage: ReturnType<typeof vi.fn> };
 let uploads: { uploadFile: ReturnType<typeof vi.fn> };
 let platform: { setSendsPending: ReturnType<typeof vi.fn> };
-let kv: {
-  values: Map<string, unknown>;
-  gate: Promise<void>;
-  reset: (unreadable: number, unwritable: number) => void;
-  read: ReturnType<typeof vi.fn>;
-  set: ReturnType<typeof vi.fn>;
-  del: ReturnType<typeof vi.fn>;
-};
-let video: typeof import('../video');
-let session: typeof import('../../foundation/session');
-let toasts: typeof import('../../foundation/toast');
+let kv: ReturnType<typeof fakeKv>;
+const session = { sessionStore };
 
 const ADA = 'ada@brindlemoor.test';
 const BEA = 'bea@brindlemoor.test';
@@ -95,34 +86,38 @@ const bodies = () => api.createMessage.mock.calls.map((call) => call[1] as Recor
 
 /** A fresh page's outbox; the store's first `unreadable` reads and `unwritable` writes fail. */
 async function loadOutbox(storedFor: Record<string, unknown[]> = {}, signedInAs: string | null = ADA, unreadable = 0, unwritable = 0) {
-  vi.resetModules();
-  localStorage.clear();
-  if (signedInAs) {
-    localStorage.setItem('tv.token', 'token-1');
-    localStorage.setItem('tv.email', signedInAs);
-  }
-  kv = (await import('../../foundation/kv-store')).kvStore as unknown as typeof kv;
-  kv.reset(unreadable, unwritable);
+  if (signedInAs) sessionStore.signIn('token-1', signedInAs);
+  else sessionStore.clear();
+  kv = fakeKv(unreadable, unwritable);
   for (const [email, items] of Object.entries(storedFor)) kv.values.set(`outbox:${email}`, items);
-  api = (await import('../api')) as unknown as typeof api;
-  uploads = (await import('../../foundation/uploads')) as unknown as typeof uploads;
-  platform = (await import('../../foundation/platform')) as unknown as typeof platform;
-  video = await import('../video');
-  session = await import('../../foundation/session');
-  toasts = await import('../../foundation/toast');
-  outbox = await import('./index');
+  api = { createMessage: vi.fn() };
+  uploads = { uploadFile: vi.fn() };
+  platform = { setSendsPending: vi.fn(async () => {}) };
+  outbox = createOutbox({
+    kv,
+    session: sessionStore,
+    api: { createMessage: api.createMessage, uploadFile: uploads.uploadFile } as unknown as OutboxApi,
+    shell: platform as unknown as OutboxShell,
+    page: window,
+  });
+  outbox.start();
   // Lets the start-up restore read the store.
   await act(async () => {});
 }
 
+/** Renders inside this test's outbox, rerenders too. */
+function renderIn(node: ReactNode) {
+  return render(node, { wrapper: ({ children }) => <OutboxProvider outbox={outbox}>{children}</OutboxProvider> });
+}
+
 /** The current list, read through the hook's own store. */
 function items() {
-  let list: ReturnType<Outbox['useAllOutbox']> = [];
+  let list: ReturnType<typeof useAllOutbox> = [];
   function Probe() {
-    list = outbox.useAllOutbox();
+    list = useAllOutbox();
     return null;
   }
-  render(<Probe />).unmount();
+  renderIn(<Probe />).unmount();
   return list;
 }
 
@@ -135,7 +130,8 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  // Stops the copy of this test, so no write of its is still pending in the next.
+  // Stops the outbox of this test, so no write of its is still pending in the next.
+  outbox.stop();
   session.sessionStore.clear();
   vi.useRealTimers();
 });
@@ -264,12 +260,12 @@ describe('busy state and the quit question', () => {
     api.createMessage.mockReturnValue(new Promise(() => {}));
     outbox.sendText(1, 'for one');
     outbox.sendText(2, 'for two');
-    const seen: ReturnType<Outbox['useOutbox']>[] = [];
+    const seen: ReturnType<typeof useOutbox>[] = [];
     function Probe({ groupId }: { groupId: number }) {
-      seen.push(outbox.useOutbox(groupId));
+      seen.push(useOutbox(groupId));
       return null;
     }
-    const view = render(<Probe groupId={1} />);
+    const view = renderIn(<Probe groupId={1} />);
     view.rerender(<Probe groupId={3} />);
     view.rerender(<Probe groupId={4} />);
     expect(seen[0]!.map((item) => item.content)).toEqual(['for one']);
@@ -291,7 +287,7 @@ describe('busy state and the quit question', () => {
     await loadOutbox();
     const sending = deferred<Message>();
     api.createMessage.mockReturnValue(sending.promise);
-    render(<outbox.QuitGuardDialog />);
+    renderIn(<QuitGuardDialog />);
     outbox.sendText(1, 'still going');
     let first: Promise<boolean>;
     act(() => {
@@ -321,9 +317,9 @@ describe('busy state and the quit question', () => {
     await waitFor(() => expect(items()[0]?.status).toBe('error'));
     outbox.freeze(true);
     const id = items()[0]!.id;
-    expect(() => outbox.retry(id)).toThrow(outbox.SendsPausedError);
+    expect(() => outbox.retry(id)).toThrow(SendsPausedError);
     expect(() => outbox.sendText(1, 'two')).toThrow('Brindlemoor is restarting to update — your message is saved as a draft.');
-    expect(() => outbox.enqueueFiles(1, [photo('a.jpg')])).toThrow(outbox.SendsPausedError);
+    expect(() => outbox.enqueueFiles(1, [photo('a.jpg')])).toThrow(SendsPausedError);
     expect(items()).toMatchObject([{ id, status: 'error' }]);
     outbox.freeze(false);
   });

@@ -1,5 +1,7 @@
 // What the outbox holds: one outgoing chat message on its way to the service.
-import type { ReplyTo } from '../../foundation/schemas';
+import type { Message, ReplyTo } from '../../foundation/schemas';
+import type { UploadOptions } from '../../foundation/uploads';
+import type { MessageBody } from '../api';
 
 /** "queued": media waiting for its group's worker; "sending": the message request is out; "error": waits for the member. */
 export type OutboxStatus = 'queued' | 'uploading' | 'sending' | 'error';
@@ -30,3 +32,9 @@ export interface OutboxItem {
 
 /** What a quit confirmation is asked for. */
 export type QuitReason = 'quit' | 'update';
+
+/** What the outbox needs of the service: the message request and the file upload. */
+export interface OutboxApi {
+  createMessage(groupId: number, body: MessageBody): Promise<Message>;
+  uploadFile(file: Blob, options?: UploadOptions): Promise<string>;
+}

@@ -2,13 +2,12 @@
 // after another in list order; groups run side by side.
 import { errorMessage } from '../../foundation/api-error';
 import { toast } from '../../foundation/toast';
-import { uploadFile } from '../../foundation/uploads';
-import { createMessage, type MessageBody } from '../api';
+import type { MessageBody } from '../api';
 import { checkVideoCodecs, imageUploadSize, probeVideo, VideoFormatError } from '../video';
-import { outboxGeneration, runningWorkers, uploadSignal } from './generation';
+import type { Generation } from './generation';
 import { recordSentMessage } from './record';
-import { dropOutboxItem, findOutboxItem, getOutbox, patchOutboxItem } from './store';
-import type { OutboxItem } from './types';
+import type { OutboxList } from './store';
+import type { OutboxApi, OutboxItem } from './types';
 
 function abortError(): DOMException {
   return new DOMException('Aborted', 'AbortError');
@@ -22,6 +21,7 @@ function fileName(item: OutboxItem): string {
 /** Uploads the item's files and gives the body of its message. */
 export async function buildMessageBody(
   item: OutboxItem,
+  uploadFile: OutboxApi['uploadFile'],
   signal: AbortSignal,
   stillWanted: () => boolean,
   onProgress: (fraction: number) => void,
@@ -55,44 +55,48 @@ export async function buildMessageBody(
   };
 }
 
-function nextQueued(groupId: number): OutboxItem | undefined {
-  return getOutbox().find((item) => item.groupId === groupId && item.kind !== 'text' && item.status === 'queued');
-}
+/** The function that starts a group's worker, unless it is running already. */
+export function createGroupWorkers(list: OutboxList, generation: Generation, api: OutboxApi) {
+  function nextQueued(groupId: number): OutboxItem | undefined {
+    return list.get().find((item) => item.groupId === groupId && item.kind !== 'text' && item.status === 'queued');
+  }
 
-export async function runGroupWorker(groupId: number): Promise<void> {
-  if (runningWorkers.has(groupId)) return;
-  runningWorkers.add(groupId);
-  const generation = outboxGeneration();
-  const signal = uploadSignal();
-  try {
-    for (;;) {
-      if (outboxGeneration() !== generation) return;
-      const item = nextQueued(groupId);
-      if (!item) return;
-      const stillWanted = () => outboxGeneration() === generation && findOutboxItem(item.id) !== undefined;
-      try {
-        patchOutboxItem(item.id, { status: 'uploading', error: undefined, progress: null });
-        const body = await buildMessageBody(item, signal, stillWanted, (progress) => {
-          if (stillWanted()) patchOutboxItem(item.id, { progress });
-        });
-        // Removed while it uploaded: the upload ran to its end, nothing is posted.
-        if (!stillWanted()) continue;
-        patchOutboxItem(item.id, { status: 'sending' });
-        const message = await createMessage(groupId, body);
-        if (outboxGeneration() !== generation) return;
-        recordSentMessage(groupId, message);
-        dropOutboxItem(item.id);
-      } catch (error) {
-        if (!stillWanted()) continue;
-        if (error instanceof VideoFormatError) {
-          dropOutboxItem(item.id);
-          toast.error(`${fileName(item)}: ${error.message}`);
-        } else {
-          patchOutboxItem(item.id, { status: 'error', error: errorMessage(error) });
+  return async function runGroupWorker(groupId: number): Promise<void> {
+    const { runningWorkers } = generation;
+    if (runningWorkers.has(groupId)) return;
+    runningWorkers.add(groupId);
+    const fence = generation.current();
+    const signal = generation.uploadSignal();
+    try {
+      for (;;) {
+        if (generation.current() !== fence) return;
+        const item = nextQueued(groupId);
+        if (!item) return;
+        const stillWanted = () => generation.current() === fence && list.find(item.id) !== undefined;
+        try {
+          list.patch(item.id, { status: 'uploading', error: undefined, progress: null });
+          const body = await buildMessageBody(item, api.uploadFile, signal, stillWanted, (progress) => {
+            if (stillWanted()) list.patch(item.id, { progress });
+          });
+          // Removed while it uploaded: the upload ran to its end, nothing is posted.
+          if (!stillWanted()) continue;
+          list.patch(item.id, { status: 'sending' });
+          const message = await api.createMessage(groupId, body);
+          if (generation.current() !== fence) return;
+          recordSentMessage(groupId, message);
+          list.drop(item.id);
+        } catch (error) {
+          if (!stillWanted()) continue;
+          if (error instanceof VideoFormatError) {
+            list.drop(item.id);
+            toast.error(`${fileName(item)}: ${error.message}`);
+          } else {
+            list.patch(item.id, { status: 'error', error: errorMessage(error) });
+          }
         }
       }
+    } finally {
+      if (generation.current() === fence) runningWorkers.delete(groupId);
     }
-  } finally {
-    if (outboxGeneration() === generation) runningWorkers.delete(groupId);
-  }
+  };
 }

@@ -1,0 +1,18 @@
+// The outbox of the page: the key-value store, the session, the chat service
+// and the shell it runs against.
+import { kvStore } from '../../foundation/kv-store';
+import { setSendsPending } from '../../foundation/platform';
+import { sessionStore } from '../../foundation/session';
+import { uploadFile } from '../../foundation/uploads';
+import { createMessage } from '../api';
+import { createOutbox, type Outbox } from './outbox';
+
+export function createPageOutbox(): Outbox {
+  return createOutbox({
+    kv: kvStore,
+    session: sessionStore,
+    api: { createMessage, uploadFile },
+    shell: { setSendsPending },
+    page: window,
+  });
+}
