@@ -1,26 +1,15 @@
 // The root frame as the route table mounts it: every host of what shows above the
 // pages is there, whichever page the address shows.
-import { QueryClientProvider } from '@tanstack/react-query';
-import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
-import { act, render, screen } from '@testing-library/react';
+import { act, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { createPageOutbox, OutboxProvider } from '../chat/outbox';
+import { createPageOutbox } from '../chat/outbox';
 import { closeProfileCard, openProfileCard } from '../foundation/profile-card';
 import { queryClient } from '../foundation/query-client';
 import { dismissToast, pushToast } from '../foundation/toast';
-import { createAppRouter } from './routes';
+import { renderAppAt } from './testing/render-app';
 
-async function renderRoot(path: string) {
-  const router = createAppRouter(createMemoryHistory({ initialEntries: [path] }));
-  await router.load();
-  render(
-    <QueryClientProvider client={queryClient}>
-      <OutboxProvider outbox={createPageOutbox()}>
-        <RouterProvider router={router} />
-      </OutboxProvider>
-    </QueryClientProvider>,
-  );
-  return router;
+function renderRoot(path: string) {
+  return renderAppAt(path, createPageOutbox());
 }
 
 describe('the root frame', () => {

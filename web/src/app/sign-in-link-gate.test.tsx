@@ -1,15 +1,14 @@
-import { QueryClientProvider } from '@tanstack/react-query';
-import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, screen } from '@testing-library/react';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createPageOutbox, OutboxProvider, type Outbox } from '../chat/outbox';
+import { createPageOutbox, type Outbox } from '../chat/outbox';
 import { kvStore } from '../foundation/kv-store';
 import { queryClient } from '../foundation/query-client';
 import { sessionStore } from '../foundation/session';
 import { installDialogMethods } from '../foundation/testing/dialog';
-import { createAppRouter } from './routes';
+import type { createAppRouter } from './routes';
 import { rememberSessionEmail, signOutCleanup } from './sign-out-cleanup';
+import { renderAppAt } from './testing/render-app';
 
 installDialogMethods();
 
@@ -44,16 +43,8 @@ describe('a sign-in link while someone is signed in', () => {
       user: { id: 1, name: 'Ann', email: 'ann@example.com', profile_complete: true, accept_terms_and_privacy: true },
       unread_count: 0,
     });
-    router = createAppRouter(createMemoryHistory({ initialEntries: ['/chat/5'] }));
-    await router.load();
     // The signed-in pages read the member's record from the cache.
-    render(
-      <QueryClientProvider client={queryClient}>
-        <OutboxProvider outbox={outbox}>
-          <RouterProvider router={router} />
-        </OutboxProvider>
-      </QueryClientProvider>,
-    );
+    router = await renderAppAt('/chat/5', outbox);
   });
   afterEach(() => {
     stop();

@@ -1,14 +1,12 @@
-import { QueryClientProvider } from '@tanstack/react-query';
-import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, screen } from '@testing-library/react';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createPageOutbox, OutboxProvider, type Outbox } from '../../chat/outbox';
+import { createPageOutbox, type Outbox } from '../../chat/outbox';
 import { kvStore } from '../../foundation/kv-store';
 import { queryClient } from '../../foundation/query-client';
 import { sessionStore } from '../../foundation/session';
 import { installDialogMethods } from '../../foundation/testing/dialog';
-import { createAppRouter } from '../routes';
+import { renderAppAt } from '../testing/render-app';
 
 installDialogMethods();
 
@@ -38,15 +36,7 @@ describe('signing out from the settings', () => {
       user: { id: 1, name: 'Ann', email: 'ann@example.com', profile_complete: true, accept_terms_and_privacy: true },
       unread_count: 0,
     });
-    const router = createAppRouter(createMemoryHistory({ initialEntries: ['/settings/about'] }));
-    await router.load();
-    render(
-      <QueryClientProvider client={queryClient}>
-        <OutboxProvider outbox={outbox}>
-          <RouterProvider router={router} />
-        </OutboxProvider>
-      </QueryClientProvider>,
-    );
+    await renderAppAt('/settings/about', outbox);
   });
   afterEach(() => {
     outbox.stop();
