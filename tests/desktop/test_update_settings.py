@@ -18,12 +18,12 @@ import tempfile
 import time
 import unittest
 
-from harness import (BOOTED, PATIENCE, PROGRAM, PROGRAM_VERSION, REPO, VERSION_FILE, WebDriverError, alive, cmdline,
+from harness import (BOOTED, PATIENCE, PROGRAM, PROGRAM_VERSION, WebDriverError, alive, cmdline,
                      program_pid, start_program, stop, wait_for)
 from local_service import SERVICE, ServiceCase, api, token_for
+from next_version import NEXT_BUILD_DIR, build_next_version
 from test_system_services import Sodium, end, windows_of
 
-NEXT_BUILD_DIR = os.environ.get("BRINDLEMOOR_NEXT_BUILD_DIR", "")
 MEMBER = "member@brindlemoor.test"
 QUIET_GROUP = 5  # "Quiet corner": no messages of its own
 AUTOSTART_ENTRY = ("autostart", "app.brindlemoor.desktop.desktop")
@@ -53,64 +53,6 @@ keep();
 """
 ADDRESS = "return location.pathname"
 VERSION = "const v = document.querySelector('[data-version]'); return v ? v.textContent : null"
-
-
-def bump(version):
-    major, minor, patch = (int(part) for part in version.split("."))
-    return f"{major}.{minor}.{patch + 1}"
-
-
-# The one place the program's version is written, and the pattern that finds it there.
-VERSION_PLACE = os.path.relpath(VERSION_FILE, REPO)
-VERSION_PATTERN = r'("version":\s*")(\d+\.\d+\.\d+)'
-SKIPPED = {".git", "node_modules", "dist", ".out", "__pycache__"}
-
-
-def build_next_version(folder):
-    """This source tree built with the next patch version; returns (program, version)."""
-    version = bump(PROGRAM_VERSION)
-    source = os.path.join(folder, "source")
-    wanted = set()
-    for top, dirs, files in os.walk(REPO):
-        rel_top = os.path.relpath(top, REPO)
-        dirs[:] = [d for d in dirs if d not in SKIPPED and not (rel_top == "." and d.startswith("build"))]
-        for name in files:
-            rel = os.path.normpath(os.path.join(rel_top, name))
-            wanted.add(rel)
-            with open(os.path.join(top, name), "rb") as f:
-                data = f.read()
-            if rel == VERSION_PLACE:
-                data, count = re.subn(VERSION_PATTERN.encode(), rb"\g<1>" + version.encode(), data)
-                assert count == 1, f"the version in {rel}"
-            target = os.path.join(source, rel)
-            try:
-                with open(target, "rb") as f:
-                    if f.read() == data:
-                        continue  # unchanged: the build keeps what it made of it
-            except OSError:
-                os.makedirs(os.path.dirname(target), exist_ok=True)
-            with open(target, "wb") as f:
-                f.write(data)
-            shutil.copymode(os.path.join(top, name), target)
-    for top, dirs, files in os.walk(source):
-        dirs[:] = [d for d in dirs if d not in SKIPPED]
-        for name in files:
-            rel = os.path.relpath(os.path.join(top, name), source)
-            if rel not in wanted:
-                os.remove(os.path.join(top, name))
-    for shared in ("web/node_modules",):
-        link = os.path.join(source, shared)
-        if not os.path.islink(link):
-            os.symlink(os.path.join(REPO, shared), link)
-    build = os.path.join(folder, "build")
-    # A build for the tests: the updated program is driven with the run's own key as well.
-    subprocess.run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-                    "-DBRINDLEMOOR_TEST_OVERRIDES=ON"],
-                   check=True, capture_output=True, timeout=300)
-    made = subprocess.run(["cmake", "--build", build, "--target", "brindlemoor", "-j", "4"],
-                          capture_output=True, text=True, timeout=1200)
-    assert made.returncode == 0, made.stdout[-4000:] + made.stderr[-4000:]
-    return os.path.join(build, "src", "brindlemoor"), version
 
 
 class SettingsCase(ServiceCase):
