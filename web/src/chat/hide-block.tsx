@@ -1,7 +1,8 @@
 // Hiding a post and blocking a member: one confirmation, the request, a toast
 // with Undo, and a refresh of every cache that may show what was hidden.
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
+import { useLatest } from '../foundation/use-latest';
 import { errorMessage } from '../foundation/api-error';
 import { blockUser, blocksKey, hidePost, unblockUser, unhidePost } from '../foundation/moderation-api';
 import { allCommentsKey, allFeedsKey } from '../foundation/post-keys';
@@ -97,10 +98,7 @@ export function useHideBlock(options: HideBlockOptions = {}) {
   const client = useQueryClient();
   const [confirm, setConfirm] = useState<HideBlockConfirm | null>(null);
   const [running, setRunning] = useState(0);
-  const optionsRef = useRef(options);
-  useEffect(() => {
-    optionsRef.current = options;
-  });
+  const optionsRef = useLatest(options);
 
   const run = useCallback(() => {
     const pending = confirm;
@@ -110,7 +108,7 @@ export function useHideBlock(options: HideBlockOptions = {}) {
     const { onHidden, onBlocked } = optionsRef.current;
     const work = pending.kind === 'hide' ? hide(client, pending.postId, onHidden) : block(client, pending, onBlocked);
     void work.finally(() => setRunning((n) => n - 1));
-  }, [client, confirm]);
+  }, [client, confirm, optionsRef]);
 
   return { confirm, setConfirm, run, dialogProps: hideBlockDialogProps(confirm), busy: running > 0 };
 }

@@ -1,6 +1,7 @@
 // Finding text on the page with the engine's own find, for pages without a
 // search of their own.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useLatest } from '../../foundation/use-latest';
 
 type Failure = 'unavailable' | 'none' | null;
 
@@ -56,10 +57,7 @@ export function FindInPageBar({ open, onClose }: { open: boolean; onClose: () =>
     if (document.activeElement === own) own?.blur();
     setFailure(found ? null : 'none');
   };
-  const searchRef = useRef(search);
-  useEffect(() => {
-    searchRef.current = search;
-  });
+  const searchRef = useLatest(search);
 
   useEffect(() => {
     if (!open) return;
@@ -82,7 +80,7 @@ export function FindInPageBar({ open, onClose }: { open: boolean; onClose: () =>
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [open, onClose]);
+  }, [open, onClose, searchRef]);
 
   if (!open) return null;
 

@@ -3,7 +3,8 @@
 // messages, "Jump to latest", and the composer in its normal, reply and edit
 // modes, with the menus and dialogs that act on a message or the group.
 // Each of those is its own piece; this view puts them together.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { useLatest } from '../../foundation/use-latest';
 import { flattenMessages, pruneMessagesCache } from '../../chat/cache-editors';
 import type { MessagesData } from '../../chat/keys';
 import { typingText } from '../../chat/message-text';
@@ -135,10 +136,7 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
   useComposerHeight(rootRef, composerAreaRef);
 
   // For callbacks that run later (menus, the player, ↑ to edit): the messages as they are then.
-  const messagesRef = useRef(messages);
-  useEffect(() => {
-    messagesRef.current = messages;
-  });
+  const messagesRef = useLatest(messages);
   useNextVoiceNote(groupId, messagesRef);
 
   const [groupInfoOpen, setGroupInfoOpen] = useState(false);

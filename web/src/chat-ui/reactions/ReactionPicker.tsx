@@ -1,6 +1,7 @@
 // The floating panel from which a member sets, changes or removes their one
 // reaction on a message: a row of quick reactions, and the full grid behind "+".
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useLatest } from '../../foundation/use-latest';
 import { createPortal } from 'react-dom';
 import { classNames } from '../../foundation/format';
 import { EMOJI_CATEGORIES, QUICK_REACTIONS } from './emoji';
@@ -47,10 +48,7 @@ function OpenPicker({ anchor, current, onPick, onClose, startFull = false }: Rea
   const returnFocus = useRef<Element | null>(null);
   const [full, setFull] = useState(startFull);
   const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
-  const onCloseRef = useRef(onClose);
-  useEffect(() => {
-    onCloseRef.current = onClose;
-  });
+  const onCloseRef = useLatest(onClose);
 
   // Measured before paint; the first rendering is invisible at the anchor's corner.
   useLayoutEffect(() => {
@@ -90,7 +88,7 @@ function OpenPicker({ anchor, current, onPick, onClose, startFull = false }: Rea
       window.removeEventListener('blur', close);
       window.removeEventListener('resize', close);
     };
-  }, []);
+  }, [onCloseRef]);
 
   const choose = (emoji: string) => {
     onPick(emoji === current ? null : emoji);

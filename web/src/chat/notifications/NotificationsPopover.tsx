@@ -1,6 +1,7 @@
 // The bell's popover: the eight newest notifications beside the sidebar's bell.
 import { Link } from '@tanstack/react-router';
 import { useEffect, useLayoutEffect, useRef } from 'react';
+import { useLatest } from '../../foundation/use-latest';
 import { errorMessage } from '../../foundation/api-error';
 import { useMe } from '../../foundation/me';
 import { EmptyState } from '../../foundation/ui/EmptyState';
@@ -43,10 +44,7 @@ export function NotificationsPopover({ open, onClose }: NotificationsPopoverProp
   const markRead = useMarkNotificationRead();
   const markAll = useMarkAllNotificationsRead();
   const openRow = useOpenNotification(markRead.mutate, onClose);
-  const onCloseRef = useRef(onClose);
-  useEffect(() => {
-    onCloseRef.current = onClose;
-  });
+  const onCloseRef = useLatest(onClose);
 
   useLayoutEffect(() => {
     if (!open) return;
@@ -85,7 +83,7 @@ export function NotificationsPopover({ open, onClose }: NotificationsPopoverProp
       window.removeEventListener('keydown', onKey, true);
       document.removeEventListener('mousedown', onDown, true);
     };
-  }, [open]);
+  }, [open, onCloseRef]);
 
   if (!open) return null;
 

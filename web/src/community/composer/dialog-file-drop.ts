@@ -1,6 +1,7 @@
 // Files dragged anywhere over the dialog that holds the anchor element: its title
 // bar and footer as much as its body. The backdrop around it is not the dialog.
-import { useEffect, useRef, useState, type RefObject } from 'react';
+import { useEffect, useState, type RefObject } from 'react';
+import { useLatest } from '../../foundation/use-latest';
 
 function hasFiles(event: DragEvent): boolean {
   return Array.from(event.dataTransfer?.types ?? []).includes('Files');
@@ -9,10 +10,7 @@ function hasFiles(event: DragEvent): boolean {
 /** Whether files are being dragged over the dialog; dropped files go to `onFiles`. */
 export function useDialogFileDrop(anchor: RefObject<HTMLElement | null>, active: boolean, onFiles: (files: FileList) => void): boolean {
   const [dragging, setDragging] = useState(false);
-  const onFilesRef = useRef(onFiles);
-  useEffect(() => {
-    onFilesRef.current = onFiles;
-  });
+  const onFilesRef = useLatest(onFiles);
 
   useEffect(() => {
     const dialog = active ? anchor.current?.closest('dialog') : null;
@@ -46,7 +44,7 @@ export function useDialogFileDrop(anchor: RefObject<HTMLElement | null>, active:
       dialog.removeEventListener('drop', drop);
       setDragging(false);
     };
-  }, [active, anchor]);
+  }, [active, anchor, onFilesRef]);
 
   return dragging;
 }

@@ -1,6 +1,7 @@
 // A menu at a point of the window (a right click, or below a "more" button),
 // kept inside the window, driven by the keyboard as a menu is.
 import { Fragment, useEffect, useLayoutEffect, useRef } from 'react';
+import { useLatest } from '../use-latest';
 import { createPortal } from 'react-dom';
 import { classNames } from '../format';
 import { CheckIcon } from './icons';
@@ -32,10 +33,7 @@ const ITEM_SELECTOR = '[data-menu-item]:not(:disabled)';
 function OpenMenu({ anchor, items, onClose }: ContextMenuProps & { anchor: MenuAnchor }) {
   const menuRef = useRef<HTMLDivElement>(null);
   const returnTarget = useRef<HTMLElement | null>(null);
-  const onCloseRef = useRef(onClose);
-  useEffect(() => {
-    onCloseRef.current = onClose;
-  });
+  const onCloseRef = useLatest(onClose);
 
   // Measured before the screen is painted, so the menu never shows outside the window.
   useLayoutEffect(() => {
@@ -104,7 +102,7 @@ function OpenMenu({ anchor, items, onClose }: ContextMenuProps & { anchor: MenuA
       window.removeEventListener('blur', close);
       window.removeEventListener('resize', close);
     };
-  }, []);
+  }, [onCloseRef]);
 
   const choose = (item: MenuItem) => {
     onCloseRef.current();

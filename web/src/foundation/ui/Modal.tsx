@@ -1,6 +1,7 @@
 // A modal dialog on the platform's own dialog element: the rest of the page is
 // inert while it is open, and Escape closes it through the element's close event.
 import { useEffect, useId, useRef, type MouseEvent, type ReactNode } from 'react';
+import { useLatest } from '../use-latest';
 import { classNames } from '../format';
 import './icon-button.css';
 import './modal.css';
@@ -28,10 +29,7 @@ export interface ModalProps {
 export function Modal({ open, onClose, title, children, className, width = 'max-w-lg', labelledBy, ariaLabel }: ModalProps) {
   const ref = useRef<HTMLDialogElement>(null);
   const titleId = useId();
-  const onCloseRef = useRef(onClose);
-  useEffect(() => {
-    onCloseRef.current = onClose;
-  });
+  const onCloseRef = useLatest(onClose);
 
   useEffect(() => {
     const dialog = ref.current;
@@ -50,7 +48,7 @@ export function Modal({ open, onClose, title, children, className, width = 'max-
     const closed = () => onCloseRef.current();
     dialog.addEventListener('close', closed);
     return () => dialog.removeEventListener('close', closed);
-  }, []);
+  }, [onCloseRef]);
 
   // The panel fills the element, so a click on the element itself is a click on the backdrop.
   const backdropClick = (event: MouseEvent<HTMLDialogElement>) => {
