@@ -1,11 +1,15 @@
 """Desktop notifications through libnotify, against a recording notification server."""
 import json
+import os
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 from probe import Probe
 from gi.repository import GLib
 from dbus_tray import call, name_has_owner, pump_until, session_bus
+from harness import PATIENCE
 
 SERVER = "org.freedesktop.Notifications"
 SERVER_PATH = "/org/freedesktop/Notifications"
@@ -74,20 +78,26 @@ class Notifications(unittest.TestCase):
         self.probe.expect("activated")
 
     def test_showing_does_not_wait_for_the_server(self):
-        self.server.replace_notify("import time\ntime.sleep(5)\nret = 9")
-        # The server sits on the call for 5 s; the probe's main loop goes on long before.
+        # The server holds the call until the test lets it go: a probe whose main loop
+        # waited for the answer could say nothing before that, however long it is given.
+        release = os.path.join(tempfile.mkdtemp(prefix="bm-notify-"), "release")
+        self.addCleanup(shutil.rmtree, os.path.dirname(release), ignore_errors=True)
+        self.addCleanup(lambda: open(release, "w").close())
+        self.server.replace_notify(
+            f"import os, time\nwhile not os.path.exists({release!r}): time.sleep(0.05)\nret = 9")
         self.probe.send("notify", title="slow", body="server")
-        self.probe.expect("done", timeout=2.5, cmd="notify")
+        self.probe.expect("done", timeout=PATIENCE, cmd="notify")
         self.probe.send("server")
-        self.probe.expect("server", timeout=2.5, available=True)
-        # The mock answers one call at a time: asking before its 5 s sleep ends may time out.
-        def slow_call_recorded():
+        self.probe.expect("server", timeout=PATIENCE, available=True)
+        open(release, "w").close()
+        # The mock answers one call at a time: asking before it has let the held call go may time out.
+        def held_call_recorded():
             try:
                 return self.server.notify_calls()
             except GLib.Error:
                 return None
 
-        pump_until(slow_call_recorded, timeout=20, what="the slow Notify call")
+        pump_until(held_call_recorded, what="the held Notify call")
 
 
 class NoServer(unittest.TestCase):
