@@ -2,11 +2,11 @@
 // with Undo, and a refresh of every cache that may show what was hidden.
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useCallback, useState } from 'react';
-import { useLatest } from '../foundation/use-latest';
 import { errorMessage } from '../foundation/api-error';
 import { blockUser, blocksKey, hidePost, unblockUser, unhidePost } from '../foundation/moderation-api';
 import { allCommentsKey, allFeedsKey } from '../foundation/post-keys';
 import { toast } from '../foundation/toast';
+import { useLatest } from '../foundation/use-latest';
 import { setBlocked } from './blocks';
 import { allGroupsKey, allMessagesKey } from './keys';
 

@@ -4,6 +4,7 @@ import { useRouterState } from '@tanstack/react-router';
 import { useEffect, useRef } from 'react';
 import { useMe } from '../foundation/me';
 import type { ChatGroup } from '../foundation/schemas';
+import { useLatest } from '../foundation/use-latest';
 import { loadBlockList, onBlockListLoaded } from './blocks';
 import { scrubBlockedMessages } from './cache-editors';
 import { flattenPages, useChatGroups } from './queries';
@@ -63,10 +64,7 @@ export function useRealtimeSync(): void {
   const openGroup = openGroupFromPath(pathname);
   const loaded = flattenPages(groups.data);
 
-  const live = useRef({ myId, openGroup, groups: loaded as readonly ChatGroup[] });
-  useEffect(() => {
-    live.current = { myId, openGroup, groups: loaded };
-  });
+  const live = useLatest({ myId, openGroup, groups: loaded as readonly ChatGroup[] });
   const ctx = useRef<SyncContext>({
     myId: () => live.current.myId,
     openGroupId: () => live.current.openGroup,

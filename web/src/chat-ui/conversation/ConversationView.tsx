@@ -4,7 +4,6 @@
 // modes, with the menus and dialogs that act on a message or the group.
 // Each of those is its own piece; this view puts them together.
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { useLatest } from '../../foundation/use-latest';
 import { flattenMessages, pruneMessagesCache } from '../../chat/cache-editors';
 import type { MessagesData } from '../../chat/keys';
 import { typingText } from '../../chat/message-text';
@@ -16,6 +15,7 @@ import { useMe } from '../../foundation/me';
 import { ErrorState } from '../../foundation/ui/ErrorState';
 import { Lightbox } from '../../foundation/ui/Lightbox';
 import { PageSpinner } from '../../foundation/ui/Spinner';
+import { useLatest } from '../../foundation/use-latest';
 import { GroupInfoDialog } from '../group-info';
 import { JumpToLatest } from '../message-list/JumpToLatest';
 import { MessageList } from '../message-list/MessageList';

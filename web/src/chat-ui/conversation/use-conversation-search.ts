@@ -1,8 +1,9 @@
 // The in-chat search's state: its text, the matches over every loaded
 // message, and which match is current. When older messages load, the current
 // match stays the same message (kept by id, not by position).
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import type { Message } from '../../foundation/schemas';
+import { useLatest } from '../../foundation/use-latest';
 import { keepCurrentMatch, searchMatches, wrapIndex } from './search';
 
 export interface SearchOptions {
@@ -33,10 +34,7 @@ export function useConversationSearch(o: SearchOptions) {
   }
 
   // A new text (or a new divider) makes the newest match current and shows it.
-  const live = useRef(matches);
-  useEffect(() => {
-    live.current = matches;
-  });
+  const live = useLatest(matches);
   useEffect(() => {
     if (!open) return;
     const list = live.current;
@@ -44,7 +42,7 @@ export function useConversationSearch(o: SearchOptions) {
     if (newest === undefined) return;
     setHighlightedId(newest);
     scrollToMessage(newest);
-  }, [text, dividerKey, open, scrollToMessage, setHighlightedId]);
+  }, [text, dividerKey, open, scrollToMessage, setHighlightedId, live]);
 
   const moveTo = useCallback(
     (i: number) => {
@@ -57,7 +55,7 @@ export function useConversationSearch(o: SearchOptions) {
       setHighlightedId(id);
       scrollToMessage(id);
     },
-    [markInteracted, scrollToMessage, setHighlightedId],
+    [markInteracted, scrollToMessage, setHighlightedId, live],
   );
 
   const close = useCallback(() => {

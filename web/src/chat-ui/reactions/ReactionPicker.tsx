@@ -1,9 +1,9 @@
 // The floating panel from which a member sets, changes or removes their one
 // reaction on a message: a row of quick reactions, and the full grid behind "+".
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { useLatest } from '../../foundation/use-latest';
 import { createPortal } from 'react-dom';
 import { classNames } from '../../foundation/format';
+import { useLatest } from '../../foundation/use-latest';
 import { EMOJI_CATEGORIES, QUICK_REACTIONS } from './emoji';
 import { placeReactionPicker, type AnchorRect } from './placement';
 import './reactions.css';

@@ -1,13 +1,13 @@
 // The bell's popover: the eight newest notifications beside the sidebar's bell.
 import { Link } from '@tanstack/react-router';
 import { useEffect, useLayoutEffect, useRef } from 'react';
-import { useLatest } from '../../foundation/use-latest';
 import { errorMessage } from '../../foundation/api-error';
 import { useMe } from '../../foundation/me';
 import { EmptyState } from '../../foundation/ui/EmptyState';
 import { ErrorState } from '../../foundation/ui/ErrorState';
 import { BellIcon } from '../../foundation/ui/icons';
 import { PageSpinner } from '../../foundation/ui/Spinner';
+import { useLatest } from '../../foundation/use-latest';
 import { uniqueNotifications } from './caches';
 import { isNotificationRead, NOTIFICATIONS_EMPTY_BODY, NOTIFICATIONS_POPOVER_LIMIT } from './describe';
 import { useMarkAllNotificationsRead, useMarkNotificationRead } from './mutations';

@@ -1,9 +1,9 @@
 // A menu at a point of the window (a right click, or below a "more" button),
 // kept inside the window, driven by the keyboard as a menu is.
 import { Fragment, useEffect, useLayoutEffect, useRef } from 'react';
-import { useLatest } from '../use-latest';
 import { createPortal } from 'react-dom';
 import { classNames } from '../format';
+import { useLatest } from '../use-latest';
 import { CheckIcon } from './icons';
 import { placeInWindow, type MenuAnchor } from './menu-geometry';
 import './menu.css';

@@ -1,10 +1,10 @@
 // A modal dialog on the platform's own dialog element: the rest of the page is
 // inert while it is open, and Escape closes it through the element's close event.
 import { useEffect, useId, useRef, type MouseEvent, type ReactNode } from 'react';
-import { useLatest } from '../use-latest';
 import { classNames } from '../format';
 import './icon-button.css';
 import './modal.css';
+import { useLatest } from '../use-latest';
 
 export type ModalWidth = 'max-w-sm' | 'max-w-md' | 'max-w-lg' | 'max-w-xl';
 
