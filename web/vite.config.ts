@@ -1,7 +1,21 @@
 import { fileURLToPath } from 'node:url';
+import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
+
+// The update tests need this page with another version: BRINDLEMOOR_VERSION_FILE then names
+// the version file that every import of the shared one gets.
+const versionFile = here('../config/version.json');
+const otherVersionFile = process.env.BRINDLEMOOR_VERSION_FILE;
+const otherVersion: Plugin = {
+  name: 'other-version-file',
+  enforce: 'pre',
+  async resolveId(source, importer, options) {
+    const resolved = await this.resolve(source, importer, { ...options, skipSelf: true });
+    return resolved?.id === versionFile ? otherVersionFile : null;
+  },
+};
 
 // Unit tests read dates and numbers alike on every machine: the test processes start
 // with one time zone and one locale (a test may still set its own zone).
@@ -19,6 +33,7 @@ export default defineConfig({
     alias: { '@deployment': here('../config/deployment.json') },
   },
   oxc: { jsx: { runtime: 'automatic' } },
+  plugins: otherVersionFile ? [otherVersion] : [],
   server: { port: 1420, strictPort: true, fs: { allow: [here('..')] } },
   build: {
     outDir: here('../dist'),

@@ -2,8 +2,8 @@
 login from the settings, in the real program against the local community service.
 
 The update tests install a copy of the program in a folder of the test's own and offer
-it a newer build: this source tree built again with the next patch version, kept in the
-build folder between runs so that only what changed is rebuilt. The update key pair is
+it a newer build: the program with the next patch version, which the build folder makes
+from its own by making the version and the web UI again. The update key pair is
 made for the run with libsodium and never stored; the service serves the manifest and
 the builds from a folder of the test.
 """
@@ -21,7 +21,7 @@ import unittest
 from harness import (BOOTED, PATIENCE, PROGRAM, PROGRAM_VERSION, WebDriverError, alive, cmdline,
                      program_pid, start_program, stop, wait_for)
 from local_service import SERVICE, ServiceCase, api, token_for
-from next_version import NEXT_BUILD_DIR, build_next_version
+from next_version import build_next_version
 from test_system_services import Sodium, end, windows_of
 
 MEMBER = "member@brindlemoor.test"
@@ -102,10 +102,7 @@ class UpdateFromTheBanner(SettingsCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        if not NEXT_BUILD_DIR:
-            raise AssertionError("BRINDLEMOOR_NEXT_BUILD_DIR must name a folder for the newer build")
-        os.makedirs(NEXT_BUILD_DIR, exist_ok=True)
-        program, cls.next_version = build_next_version(NEXT_BUILD_DIR)
+        program, cls.next_version = build_next_version()
         with open(program, "rb") as f:
             cls.next_build = f.read()
 
