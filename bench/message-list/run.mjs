@@ -238,7 +238,14 @@ try {
   const threadTimes = async () => {
     const { metrics } = await cdp.send('Performance.getMetrics');
     const value = (name) => (metrics.find((m) => m.name === name)?.value ?? 0) * 1000;
-    return { script: value('ScriptDuration'), style: value('RecalcStyleDuration'), layout: value('LayoutDuration'), task: value('TaskDuration') };
+    return {
+      script: value('ScriptDuration'),
+      style: value('RecalcStyleDuration'),
+      layout: value('LayoutDuration'),
+      task: value('TaskDuration'),
+      // CPU time, which a busy machine stretches less than the durations above.
+      cpu: value('ThreadTime'),
+    };
   };
   let timesBefore = null;
   await page.exposeFunction('__arrivalsBegin', async () => {
@@ -308,6 +315,7 @@ try {
       styleMs: times.style,
       layoutMs: times.layout,
       taskMs: times.task,
+      mainThreadCpuMs: times.cpu,
     },
   };
 
@@ -328,7 +336,7 @@ try {
   const w = a.perArrival;
   console.log(
     `  per arrival: ${w.commits} React commits, ${w.componentsRendered} components rendered, ${w.fibersVisited} fibers visited; ` +
-      `main thread ${w.scriptMs} ms script, ${w.styleMs} ms style, ${w.layoutMs} ms layout, ${w.taskMs} ms in tasks`,
+      `main thread ${w.scriptMs} ms script, ${w.styleMs} ms style, ${w.layoutMs} ms layout, ${w.taskMs} ms in tasks, ${w.mainThreadCpuMs} ms of CPU`,
   );
   writeJson(results);
 } finally {

@@ -2,7 +2,8 @@
 // sections with the unread divider and the bubbles, the paging line below and,
 // at the live edge, the member's messages still in the outbox. Memoised, and
 // fed only stable callbacks, so that typing, menus and counters elsewhere in
-// the conversation leave every row alone.
+// the conversation leave every row alone; the rows are in memoised blocks, so
+// that an arrival renders only the blocks whose rows changed.
 import { Fragment, memo, useMemo } from 'react';
 import { buildDaySections, type DaySection, type MessageRow } from '../../chat/message-text';
 import type { Message } from '../../foundation/schemas';
