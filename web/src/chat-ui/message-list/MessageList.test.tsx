@@ -3,18 +3,9 @@ import { describe, expect, it, vi } from 'vitest';
 import type { Message } from '../../foundation/schemas';
 import { MessageList, type MessageListProps } from './MessageList';
 import { blockKeyAt } from './row-blocks';
-import { msg, range } from './test-messages';
+import { bubbleActions, msg, range } from './test-messages';
 
-const callbacks = {
-  nameOf: () => null,
-  onOpenMedia: vi.fn(),
-  onContextMenu: vi.fn(),
-  onMore: vi.fn(),
-  onReply: vi.fn(),
-  onReactMenu: vi.fn(),
-  onToggleReaction: vi.fn(),
-  onJumpTo: vi.fn(),
-};
+const callbacks = { nameOf: () => null, ...bubbleActions() };
 
 // A window of the loaded list, as the conversation hands it to the list.
 function props(loaded: readonly Message[], start: number, end: number, more: Partial<MessageListProps> = {}): MessageListProps {
