@@ -6,9 +6,15 @@
 //      and how far the first visible row moves at each shift of the window;
 //   2. 50 keystrokes in the composer with 300 rows shown: how many message
 //      rows render again (read from React's commit hook);
-//   3. 20 arrivals a second for 10 s at the bottom: the rows in the page.
+//   3. 20 arrivals a second for 10 s at the bottom: the rows in the page, and
+//      the page's work per arrival: React's components rendered and fibers
+//      visited (read from its commit hook, the same in every run however busy
+//      the machine), and the main thread's script, style and layout time.
 //
-//   node bench/message-list/run.mjs [--json FILE]
+//   node bench/message-list/run.mjs [--json FILE] [--arrivals-only]
+//
+// --arrivals-only skips 1 and 2 (the window is still brought to the newest of
+// the 3,000 loaded messages), for comparing builds on the arrivals alone.
 //
 // Needs web/'s and test-service/'s packages. Prints each figure; with --json
 // also writes them to FILE. It is not part of the tests.
@@ -37,6 +43,27 @@ function instrument() {
   }).observe({ type: 'longtask', buffered: true });
   window.__rowRenders = 0;
   window.__counting = false;
+  // React's work per commit while __work is set: components whose function
+  // ran (mounted, or rendered with new props or state) and fibers visited at
+  // all (those rendered plus those compared and bailed out). A subtree whose
+  // child list is the one of the last commit was not visited.
+  window.__work = null;
+  const countWork = (root) => {
+    const work = window.__work;
+    work.commits += 1;
+    const stack = [root.current];
+    while (stack.length > 0) {
+      const fiber = stack.pop();
+      const old = fiber.alternate;
+      if (fiber.sibling) stack.push(fiber.sibling);
+      work.visited += 1;
+      const component = fiber.tag === 0 || fiber.tag === 1 || fiber.tag === 11 || fiber.tag === 15;
+      if (component && (old === null || old.memoizedProps !== fiber.memoizedProps || old.memoizedState !== fiber.memoizedState)) {
+        work.rendered += 1;
+      }
+      if (fiber.child && (old === null || old.child !== fiber.child)) stack.push(fiber.child);
+    }
+  };
   const seen = new Map();
   window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
     supportsFiber: true,
@@ -47,6 +74,7 @@ function instrument() {
     onCommitFiberUnmount: () => {},
     onPostCommitFiberRoot: () => {},
     onCommitFiberRoot(_id, root) {
+      if (window.__work) countWork(root);
       if (!window.__counting) return;
       const stack = [root.current];
       while (stack.length > 0) {
@@ -151,13 +179,14 @@ try {
   await page.evaluate((sel) => (document.querySelector(sel).scrollTop = 1e9), SCROLLER);
   await frames(page);
 
+  const arrivalsOnly = process.argv.includes('--arrivals-only');
   // 1. Newest to oldest and back.
   await page.evaluate(() => (window.__long.length = 0));
   const drifts = [];
   let most = await rows(page);
   let typed = false;
   const started = Date.now();
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < 100 && !arrivalsOnly; i++) {
     if ((await windowEdges(page)).first === loaded.firstId) break;
     drifts.push(await shift(page, 'top'));
     most = Math.max(most, await rows(page));
@@ -182,14 +211,14 @@ try {
     }
   }
   const upShifts = drifts.length;
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < 100 && !arrivalsOnly; i++) {
     const edges = await windowEdges(page);
     if (edges.last === loaded.lastId && (await page.getByText('Scroll down for newer messages').count()) === 0) break;
     drifts.push(await shift(page, 'bottom'));
     most = Math.max(most, await rows(page));
   }
   const long = await page.evaluate(() => window.__long.slice());
-  results.scroll = {
+  if (!arrivalsOnly) results.scroll = {
     loaded: loaded.count,
     shiftsUp: upShifts,
     shiftsDown: drifts.length - upShifts,
@@ -203,6 +232,25 @@ try {
   // 3. 20 arrivals a second for 10 s at the bottom, once 300 rows are shown.
   await page.evaluate((sel) => (document.querySelector(sel).scrollTop = 1e9), SCROLLER);
   await frames(page);
+  // The main thread's times, summed by the browser since the page started.
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const threadTimes = async () => {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    const value = (name) => (metrics.find((m) => m.name === name)?.value ?? 0) * 1000;
+    return {
+      script: value('ScriptDuration'),
+      style: value('RecalcStyleDuration'),
+      layout: value('LayoutDuration'),
+      task: value('TaskDuration'),
+      // CPU time, which a busy machine stretches less than the durations above.
+      cpu: value('ThreadTime'),
+    };
+  };
+  let timesBefore = null;
+  await page.exposeFunction('__arrivalsBegin', async () => {
+    timesBefore = await threadTimes();
+  });
   const arrivals = await page.evaluate(
     ([g, sel]) =>
       new Promise((done) => {
@@ -223,8 +271,10 @@ try {
         const seen = [];
         let sent = 0;
         let timer = 0;
-        const begin = () => {
+        const begin = async () => {
+          await window.__arrivalsBegin();
           window.__long.length = 0;
+          window.__work = { commits: 0, visited: 0, rendered: 0 };
           timer = setInterval(tick, 50);
         };
         const tick = () => {
@@ -235,7 +285,9 @@ try {
             clearInterval(timer);
             setTimeout(() => {
               const distance = el.scrollHeight - el.scrollTop - el.clientHeight;
-              done({ sent, minRows: Math.min(...seen), maxRows: Math.max(...seen), distance, long: window.__long.slice() });
+              const work = window.__work;
+              window.__work = null;
+              done({ sent, minRows: Math.min(...seen), maxRows: Math.max(...seen), distance, long: window.__long.slice(), work });
             }, 1000);
           }
         };
@@ -243,6 +295,9 @@ try {
       }),
     [GROUP, SCROLLER],
   );
+  const timesAfter = await threadTimes();
+  const perArrival = (n) => Math.round((n / arrivals.sent) * 100) / 100;
+  const times = Object.fromEntries(Object.keys(timesAfter).map((k) => [k, perArrival(timesAfter[k] - timesBefore[k])]));
   results.arrivals = {
     perSecond: 20,
     seconds: 10,
@@ -252,19 +307,36 @@ try {
     distanceFromBottomPx: Math.round(arrivals.distance),
     longTasksOver50ms: arrivals.long.filter((d) => d > 50).length,
     longestTaskMs: Math.round(Math.max(0, ...arrivals.long)),
+    perArrival: {
+      commits: perArrival(arrivals.work.commits),
+      componentsRendered: perArrival(arrivals.work.rendered),
+      fibersVisited: perArrival(arrivals.work.visited),
+      scriptMs: times.script,
+      styleMs: times.style,
+      layoutMs: times.layout,
+      taskMs: times.task,
+      mainThreadCpuMs: times.cpu,
+    },
   };
 
   const s = results.scroll;
-  console.log(`scroll newest → oldest → newest over ${s.loaded} loaded messages: ${s.shiftsUp} shifts up, ${s.shiftsDown} down, ${s.seconds.toFixed(1)} s`);
-  console.log(`  most message rows in the page: ${s.mostRows} (at most 300)`);
-  console.log(`  long tasks over 50 ms: ${s.longTasksOver50ms} (longest ${s.longestTaskMs} ms)`);
-  console.log(`  drift of the first visible row per shift: at most ${s.maxDriftPx.toFixed(2)} px (at most 1)`);
+  if (s) {
+    console.log(`scroll newest → oldest → newest over ${s.loaded} loaded messages: ${s.shiftsUp} shifts up, ${s.shiftsDown} down, ${s.seconds.toFixed(1)} s`);
+    console.log(`  most message rows in the page: ${s.mostRows} (at most 300)`);
+    console.log(`  long tasks over 50 ms: ${s.longTasksOver50ms} (longest ${s.longestTaskMs} ms)`);
+    console.log(`  drift of the first visible row per shift: at most ${s.maxDriftPx.toFixed(2)} px (at most 1)`);
+  }
   const k = results.keystrokes;
   if (k) console.log(`${k.keys} keystrokes in the composer with ${k.rows} rows shown: ${k.rowRenders} message rows rendered again`);
   const a = results.arrivals;
   console.log(
     `${a.perSecond} arrivals a second for ${a.seconds} s at the bottom: ${a.rowsMin}..${a.rowsMax} rows in the page, ` +
       `${a.distanceFromBottomPx} px from the bottom at the end, ${a.longTasksOver50ms} long tasks over 50 ms (longest ${a.longestTaskMs} ms)`,
+  );
+  const w = a.perArrival;
+  console.log(
+    `  per arrival: ${w.commits} React commits, ${w.componentsRendered} components rendered, ${w.fibersVisited} fibers visited; ` +
+      `main thread ${w.scriptMs} ms script, ${w.styleMs} ms style, ${w.layoutMs} ms layout, ${w.taskMs} ms in tasks, ${w.mainThreadCpuMs} ms of CPU`,
   );
   writeJson(results);
 } finally {

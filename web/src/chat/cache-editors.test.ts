@@ -1,8 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { queryClient } from '../foundation/query-client';
+import type { Message } from '../foundation/schemas';
 import { fetchMessages } from './api';
 import {
   appendAtLiveEdge,
+  createMessageFlattener,
   deleteMessageLocally,
   findCachedMessage,
   flattenMessages,
@@ -14,7 +16,7 @@ import {
   updateMessageEverywhere,
   type AppendResult,
 } from './cache-editors';
-import { groupKey, messagesKey } from './keys';
+import { groupKey, messagesKey, type MessagesData } from './keys';
 import { cachedGroups, cachedMessages, group, message, putGroups, putMessages, slice } from './testing/chat-fixtures';
 import { stopVoiceNoteFor } from './voice/player';
 
@@ -79,6 +81,54 @@ describe('flattenMessages', () => {
     expect(flat.map((m) => m.id)).toEqual([3, 2, 9, 7]);
     expect(flat.find((m) => m.id === 7)!.content).toBe('new copy');
     expect(flattenMessages(undefined)).toEqual([]);
+  });
+});
+
+describe('createMessageFlattener', () => {
+  const at = (id: number, second: number) => message(id, { created_at: `2026-03-01T10:00:${String(second).padStart(2, '0')}.000Z` });
+  const data = (...pages: Message[][]): MessagesData => ({
+    pages: pages.map((messages) => ({ messages, hasMoreBefore: false, hasMoreAfter: false })),
+    pageParams: pages.map(() => ({})),
+  });
+  const grow = (base: MessagesData, ...added: Message[]): MessagesData => {
+    const pages = base.pages.slice();
+    const newest = pages[pages.length - 1]!;
+    pages[pages.length - 1] = { ...newest, messages: [...newest.messages, ...added] };
+    return { ...base, pages };
+  };
+  const first = data([at(1, 1), at(2, 2)], [at(3, 3), at(4, 4)]);
+
+  // Each case: what the query holds next; the list must be the full merge and sort of it.
+  const cases: { name: string; next: MessagesData; extended: boolean }[] = [
+    { name: 'one arrival at the end', next: grow(first, at(5, 5)), extended: true },
+    { name: 'two arrivals in order', next: grow(first, at(5, 5), at(6, 6)), extended: true },
+    { name: 'an arrival older than the newest held', next: grow(first, at(5, 0)), extended: false },
+    { name: 'an arrival at the same time with a lower id', next: grow(first, at(0, 4)), extended: false },
+    { name: 'a new copy of a message held on an older page', next: grow(first, { ...at(2, 2), content: 'edited' }), extended: false },
+    { name: 'the same message twice in one change', next: grow(first, at(5, 5), { ...at(5, 6), content: 'again' }), extended: false },
+    { name: 'an older page in front', next: { pages: [{ messages: [at(0, 0)], hasMoreBefore: false, hasMoreAfter: false }, ...first.pages], pageParams: [{}, ...first.pageParams] }, extended: false },
+    { name: 'a message edited in the newest page', next: data(first.pages[0]!.messages, [at(3, 3), { ...at(4, 4), content: 'edited' }]), extended: false },
+    { name: 'a message removed', next: data(first.pages[0]!.messages, [at(3, 3)]), extended: false },
+  ];
+
+  it.each(cases)('$name', ({ next, extended }) => {
+    const flatten = createMessageFlattener();
+    const before = flatten(first);
+    const after = flatten(next);
+    expect(after).toEqual(flattenMessages(next));
+    if (extended) expect(after.slice(0, before.length).every((m, i) => m === before[i])).toBe(true);
+    // The same data again gives the same list; after a full merge the next arrival extends it again.
+    expect(flatten(next)).toBe(after);
+    const later = grow(next, at(99, 59));
+    expect(flatten(later)).toEqual(flattenMessages(later));
+  });
+
+  it('starts over after the query has no data', () => {
+    const flatten = createMessageFlattener();
+    flatten(first);
+    expect(flatten(undefined)).toEqual([]);
+    const other = data([at(7, 7)]);
+    expect(flatten(other)).toEqual(flattenMessages(other));
   });
 });
 

@@ -63,6 +63,62 @@ export function flattenMessages(data: MessagesData | undefined): Message[] {
   return [...byId.values()].sort(byTimeThenId);
 }
 
+interface Flattened {
+  data: MessagesData;
+  messages: Message[];
+  ids: Set<number>;
+}
+
+/**
+ * The messages that `next` adds to `last`'s list, when that is all it changes:
+ * the same pages, the newest one grown at its end by messages not held before
+ * and after every one held, in order. Null otherwise.
+ */
+function addedAtEnd(last: Flattened, next: MessagesData): Message[] | null {
+  const before = last.data.pages;
+  const after = next.pages;
+  if (before.length !== after.length || after.length === 0) return null;
+  for (let i = 0; i < after.length - 1; i++) if (before[i] !== after[i]) return null;
+  const was = before[before.length - 1]!.messages;
+  const now = after[after.length - 1]!.messages;
+  if (now.length < was.length) return null;
+  for (let i = 0; i < was.length; i++) if (was[i] !== now[i]) return null;
+  const added = now.slice(was.length);
+  const fresh = new Set<number>();
+  let tail = last.messages[last.messages.length - 1];
+  for (const message of added) {
+    if (last.ids.has(message.id) || fresh.has(message.id) || (tail && byTimeThenId(tail, message) >= 0)) return null;
+    fresh.add(message.id);
+    tail = message;
+  }
+  return added;
+}
+
+/**
+ * `flattenMessages` for the successive data of one query. A live arrival
+ * changes only the end of the newest page: the last list is then extended
+ * instead of merging and sorting the whole cache again at every message.
+ */
+export function createMessageFlattener(): (data: MessagesData | undefined) => Message[] {
+  let last: Flattened | null = null;
+  return (data) => {
+    if (!data) {
+      last = null;
+      return [];
+    }
+    if (last?.data === data) return last.messages;
+    const added = last ? addedAtEnd(last, data) : null;
+    if (last && added) {
+      for (const message of added) last.ids.add(message.id);
+      last = { data, messages: added.length > 0 ? last.messages.concat(added) : last.messages, ids: last.ids };
+    } else {
+      const messages = flattenMessages(data);
+      last = { data, messages, ids: new Set(messages.map((message) => message.id)) };
+    }
+    return last.messages;
+  };
+}
+
 /** Adds a new message after the newest loaded one, when the newest page is loaded. */
 export function appendAtLiveEdge(groupId: number, message: Message): AppendResult {
   const data = messagesData(groupId);

@@ -138,15 +138,35 @@ export function dayLabel(date: Date, now: Date): string {
   return olderDayFormat.format(date);
 }
 
-/** Same sender, same day and close in time: the bubbles join. `da` and `db` are their parsed times. */
-function joins(a: Message, da: Date | null, b: Message, db: Date | null): boolean {
-  if (a.user.id !== b.user.id || !da || !db || !isSameDay(da, db)) return false;
-  return Math.abs(da.getTime() - db.getTime()) < RUN_GAP_MS;
+/** A message's time and its local day, read for every shown row at each arrival. */
+interface MessageTime {
+  date: Date;
+  ms: number;
+  /** Local midnight of its day: equal for two times on the same day. */
+  day: number;
+}
+
+// Kept per message record: a cached record is replaced, never changed, when the message is.
+const messageTimes = new WeakMap<Message, { text: string | null | undefined; time: MessageTime | null }>();
+
+function messageTime(message: Message): MessageTime | null {
+  const known = messageTimes.get(message);
+  if (known && known.text === message.created_at) return known.time;
+  const date = parseDate(message.created_at);
+  const time = date && { date, ms: date.getTime(), day: localMidnight(date) };
+  messageTimes.set(message, { text: message.created_at, time });
+  return time;
+}
+
+/** Same sender, same day and close in time: the bubbles join. `ta` and `tb` are their times. */
+function joins(a: Message, ta: MessageTime | null, b: Message, tb: MessageTime | null): boolean {
+  if (a.user.id !== b.user.id || !ta || !tb || ta.day !== tb.day) return false;
+  return Math.abs(ta.ms - tb.ms) < RUN_GAP_MS;
 }
 
 export function sameRun(a: Message | null | undefined, b: Message | null | undefined): boolean {
   if (!a || !b) return false;
-  return joins(a, parseDate(a.created_at), b, parseDate(b.created_at));
+  return joins(a, messageTime(a), b, messageTime(b));
 }
 
 export function buildDaySections(
@@ -156,16 +176,16 @@ export function buildDaySections(
   dividerMessageId: number | null = null,
 ): DaySection[] {
   const sections: DaySection[] = [];
-  // Each time parsed once: this runs over every shown row at each arrival.
-  const dates = messages.map((message) => parseDate(message.created_at));
+  // Each message's time parsed once for its lifetime: this runs over every shown row at each arrival.
+  const dates = messages.map(messageTime);
   messages.forEach((message, index) => {
     const previous = index > 0 ? messages[index - 1] : undefined;
     const next = messages[index + 1];
     const date = dates[index] ?? null;
     const previousDate = previous ? (dates[index - 1] ?? null) : null;
-    const newDay = date !== null && (previousDate === null || !isSameDay(previousDate, date));
+    const newDay = date !== null && (previousDate === null || previousDate.day !== date.day);
     if (newDay || sections.length === 0) {
-      sections.push({ key: `day-${message.id}`, label: newDay ? dayLabel(date, now) : null, rows: [] });
+      sections.push({ key: `day-${message.id}`, label: newDay ? dayLabel(date.date, now) : null, rows: [] });
     }
     const isDivider = dividerMessageId !== null && message.id === dividerMessageId;
     const nextIsDivider = dividerMessageId !== null && next !== undefined && next.id === dividerMessageId;

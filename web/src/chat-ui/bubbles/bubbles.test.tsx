@@ -4,21 +4,14 @@ import type { OutboxItem } from '../../chat/outbox';
 import { message } from '../../chat/testing/chat-fixtures';
 import { formatDateTime, formatTime } from '../../foundation/format';
 import type { Message } from '../../foundation/schemas';
+import { bubbleActions } from '../message-list/test-messages';
 import { MessageBubble, type MessageBubbleProps } from './MessageBubble';
 import { OutboxBubble } from './OutboxBubble';
 
 const ME = 9;
 
 function bubble(m: Message, props: Partial<MessageBubbleProps> = {}) {
-  const callbacks = {
-    onOpenMedia: vi.fn(),
-    onContextMenu: vi.fn(),
-    onMore: vi.fn(),
-    onReply: vi.fn(),
-    onReactMenu: vi.fn(),
-    onToggleReaction: vi.fn(),
-    onJumpTo: vi.fn(),
-  };
+  const callbacks = bubbleActions();
   const names: Record<number, string> = { 1: 'Ann Lee', 2: 'Bo Ray' };
   const view = render(
     <MessageBubble

@@ -4,7 +4,7 @@
 // modes, with the menus and dialogs that act on a message or the group.
 // Each of those is its own piece; this view puts them together.
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { flattenMessages, pruneMessagesCache } from '../../chat/cache-editors';
+import { createMessageFlattener, pruneMessagesCache } from '../../chat/cache-editors';
 import type { MessagesData } from '../../chat/keys';
 import { typingText } from '../../chat/message-text';
 import { useOutbox } from '../../chat/outbox';
@@ -19,6 +19,7 @@ import { useLatest } from '../../foundation/use-latest';
 import { GroupInfoDialog } from '../group-info';
 import { JumpToLatest } from '../message-list/JumpToLatest';
 import { MessageList } from '../message-list/MessageList';
+import { blockKeyAt } from '../message-list/row-blocks';
 import { useDividerState } from '../message-list/use-divider-state';
 import { useMessageWindow } from '../message-list/use-message-window';
 import { useReadReceipts } from '../message-list/use-read-receipts';
@@ -58,7 +59,8 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
   const me = useMe();
   const myId = me.data?.user.id ?? -1;
   const query = useMessages(groupId, target);
-  const messages = useMemo(() => flattenMessages(query.data as MessagesData | undefined), [query.data]);
+  const [flatten] = useState(createMessageFlattener);
+  const messages = useMemo(() => flatten(query.data as MessagesData | undefined), [flatten, query.data]);
   const chat = useConversationGroup(groupId);
   const { group } = chat;
   const outbox = useOutbox(groupId);
@@ -171,6 +173,7 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
 
   const groupName = group?.name ?? null;
   const atFirstRow = w.start === 0;
+  const leadBlockKey = useMemo(() => blockKeyAt(messages, w.start - 1), [messages, w.start]);
   const showRows = !query.isPending && !(query.isError && messages.length === 0);
 
   return (
@@ -227,6 +230,7 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
               myId={myId}
               groupName={groupName}
               rows={w.rows}
+              leadBlockKey={leadBlockKey}
               anyLoaded={messages.length > 0}
               firstUnreadId={divider.firstUnreadId}
               highlightedId={w.highlightedId}

@@ -2,13 +2,15 @@
 // sections with the unread divider and the bubbles, the paging line below and,
 // at the live edge, the member's messages still in the outbox. Memoised, and
 // fed only stable callbacks, so that typing, menus and counters elsewhere in
-// the conversation leave every row alone.
+// the conversation leave every row alone; the rows are in memoised blocks, so
+// that an arrival renders only the blocks whose rows changed.
 import { Fragment, memo, useMemo } from 'react';
-import { buildDaySections, type DaySection } from '../../chat/message-text';
+import { buildDaySections, type DaySection, type MessageRow } from '../../chat/message-text';
 import type { Message } from '../../foundation/schemas';
 import { EmptyState } from '../../foundation/ui/EmptyState';
 import { MessageBubble, type BubbleCallbacks } from '../bubbles/MessageBubble';
 import { NewerLine, OlderLine } from './PagingLines';
+import { sameRows, splitIntoBlocks } from './row-blocks';
 import { UnreadDivider } from './UnreadDivider';
 
 export type { BubbleCallbacks };
@@ -18,6 +20,8 @@ export interface MessageListProps {
   myId: number;
   groupName: string | null;
   rows: readonly Message[];
+  /** The block of the loaded message just before the first row (see row-blocks). */
+  leadBlockKey: string;
   anyLoaded: boolean;
   firstUnreadId: number | null;
   highlightedId: number | null;
@@ -48,11 +52,54 @@ function sectionElementKey(section: DaySection): string {
   return `day-${date.getFullYear()}-${date.getMonth() + 1}-${date.getDate()}`;
 }
 
+interface RowBlockProps {
+  rows: readonly MessageRow[];
+  groupId: number;
+  myId: number;
+  /** The divider's and the highlight's message, when in this block. */
+  firstUnreadId: number | null;
+  highlightedId: number | null;
+  callbacks: BubbleCallbacks;
+}
+
+function RowBlockRows({ rows, groupId, myId, firstUnreadId, highlightedId, callbacks }: RowBlockProps) {
+  return rows.map((row) => (
+    <Fragment key={row.message.id}>
+      {row.message.id === firstUnreadId && <UnreadDivider />}
+      <MessageBubble
+        message={row.message}
+        groupId={groupId}
+        myId={myId}
+        mine={row.mine}
+        first={row.first}
+        last={row.last}
+        highlighted={row.message.id === highlightedId}
+        {...callbacks}
+      />
+    </Fragment>
+  ));
+}
+
+// Each render builds the rows afresh, so they are compared by what they hold.
+const RowBlock = memo(
+  RowBlockRows,
+  (a, b) =>
+    a.groupId === b.groupId &&
+    a.myId === b.myId &&
+    a.firstUnreadId === b.firstUnreadId &&
+    a.highlightedId === b.highlightedId &&
+    a.callbacks === b.callbacks &&
+    sameRows(a.rows, b.rows),
+);
+
+const holding = (rows: readonly MessageRow[], id: number | null) => (id !== null && rows.some((row) => row.message.id === id) ? id : null);
+
 function MessageListRows(p: MessageListProps) {
-  const sections = useMemo(
-    () => buildDaySections(p.rows, p.myId, new Date(), p.firstUnreadId),
-    [p.rows, p.myId, p.firstUnreadId],
-  );
+  const sections = useMemo(() => {
+    const days = buildDaySections(p.rows, p.myId, new Date(), p.firstUnreadId);
+    const blocks = splitIntoBlocks(days.map((day) => day.rows), p.leadBlockKey);
+    return days.map((day, i) => ({ key: sectionElementKey(day), label: day.label, blocks: blocks[i]! }));
+  }, [p.rows, p.myId, p.firstUnreadId, p.leadBlockKey]);
   return (
     <>
       <OlderLine
@@ -66,26 +113,22 @@ function MessageListRows(p: MessageListProps) {
       />
       {p.empty && <EmptyState title="No messages yet" body="Say hello. You'll be the first." />}
       {sections.map((section) => (
-        <section key={sectionElementKey(section)} className="ml-day">
+        <section key={section.key} className="ml-day">
           {section.label !== null && (
             <div className="ml-day-label">
               <span>{section.label}</span>
             </div>
           )}
-          {section.rows.map((row) => (
-            <Fragment key={row.message.id}>
-              {row.message.id === p.firstUnreadId && <UnreadDivider />}
-              <MessageBubble
-                message={row.message}
-                groupId={p.groupId}
-                myId={p.myId}
-                mine={row.mine}
-                first={row.first}
-                last={row.last}
-                highlighted={row.message.id === p.highlightedId}
-                {...p.callbacks}
-              />
-            </Fragment>
+          {section.blocks.map((block) => (
+            <RowBlock
+              key={block.key}
+              rows={block.rows}
+              groupId={p.groupId}
+              myId={p.myId}
+              firstUnreadId={holding(block.rows, p.firstUnreadId)}
+              highlightedId={holding(block.rows, p.highlightedId)}
+              callbacks={p.callbacks}
+            />
           ))}
         </section>
       ))}

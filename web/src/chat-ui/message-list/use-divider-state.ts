@@ -31,11 +31,19 @@ export interface Divider {
   messagesFresh: boolean;
 }
 
+function countOthers(messages: readonly Message[], myId: number): number {
+  let count = 0;
+  for (const message of messages) if (senderId(message) !== myId) count += 1;
+  return count;
+}
+
 export function useDividerState(src: DividerSources): Divider {
   const [state, setState] = useState<DividerState | null>(null);
   const messagesFresh = src.messagesLoaded && isFreshThisSession(messagesKey(src.groupId));
   const listFresh = src.listGroup !== undefined && isFreshThisSession(groupsKey(''));
-  const othersLoaded = useMemo(() => src.messages.filter((m) => senderId(m) !== src.myId).length, [src.messages, src.myId]);
+  // Only the rule before a fresh state reads it: once fresh, arrivals do not count the whole cache again.
+  const final = state?.fresh === true;
+  const othersLoaded = useMemo(() => (final ? 0 : countOthers(src.messages, src.myId)), [final, src.messages, src.myId]);
 
   const step = dividerStep({
     state,
