@@ -76,8 +76,10 @@ class WithWindowManager(DesktopTestCase):
         sock = os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock")
         primary = start_program(self.home, "--hidden")
         self.addCleanup(stop, primary)
-        # Held still the moment it listens, long before its window exists.
-        wait_for(lambda: os.path.exists(sock), interval=0.001, what="the first copy's socket")
+        # Held still the moment it listens, long before its window exists. The socket's file
+        # is there from its bind, a step before it listens: stopped between the two, the first
+        # copy would refuse the second until it goes on, and the second would not be waiting yet.
+        wait_for(lambda: listening(sock), interval=0.001, what="the first copy to listen")
         primary.send_signal(signal.SIGSTOP)
         self.addCleanup(lambda: primary.poll() is None and primary.send_signal(signal.SIGCONT))
         second = subprocess.Popen([PROGRAM], env=self.home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -89,6 +91,18 @@ class WithWindowManager(DesktopTestCase):
         self.assertEqual(second.wait(timeout=PATIENCE), 0, second.stderr.read())
         wait_for(visible_windows, what="the window the second start asked for")
         self.assertIsNone(primary.poll())
+
+
+def listening(path):
+    """True once a socket at `path` listens: the kernel's table of this network namespace's
+    local sockets marks a listening one with the flag __SO_ACCEPTCON."""
+    with open("/proc/net/unix") as f:
+        next(f)  # the heading
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 8 and fields[7] == path and int(fields[3], 16) & 0x10000:
+                return True
+    return False
 
 
 def waiting_for_answer(pid):

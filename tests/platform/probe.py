@@ -8,6 +8,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
+from harness import PATIENCE  # noqa: E402
 
 PROBE = os.environ.get("BRINDLEMOOR_TRAY_PROBE", "")
 
@@ -40,7 +41,8 @@ class Probe:
         self.process.stdin.write(json.dumps(dict(fields, cmd=cmd)) + "\n")
         self.process.stdin.flush()
 
-    def expect(self, event, timeout=10.0, **fields):
+    # The harness's patience: a probe started on a loaded machine may take a while to say anything.
+    def expect(self, event, timeout=PATIENCE, **fields):
         """The next line of kind `event`, which must also carry `fields`; lines of other
         kinds in between are kept in `seen`. Fails on a line of the same kind that differs."""
         deadline = time.monotonic() + timeout
@@ -59,7 +61,7 @@ class Probe:
                         raise AssertionError(f"expected {event} with {fields}, got {line}")
                 return line
 
-    def finish(self, timeout=10.0):
+    def finish(self, timeout=PATIENCE):
         """Ends the probe (end of input) and returns its exit code."""
         if self.process.stdin and not self.process.stdin.closed:
             try:

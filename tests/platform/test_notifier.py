@@ -9,7 +9,6 @@ import unittest
 from probe import Probe
 from gi.repository import GLib
 from dbus_tray import call, name_has_owner, pump_until, session_bus
-from harness import PATIENCE
 
 SERVER = "org.freedesktop.Notifications"
 SERVER_PATH = "/org/freedesktop/Notifications"
@@ -86,9 +85,9 @@ class Notifications(unittest.TestCase):
         self.server.replace_notify(
             f"import os, time\nwhile not os.path.exists({release!r}): time.sleep(0.05)\nret = 9")
         self.probe.send("notify", title="slow", body="server")
-        self.probe.expect("done", timeout=PATIENCE, cmd="notify")
+        self.probe.expect("done", cmd="notify")
         self.probe.send("server")
-        self.probe.expect("server", timeout=PATIENCE, available=True)
+        self.probe.expect("server", available=True)
         open(release, "w").close()
         # The mock answers one call at a time: asking before it has let the held call go may time out.
         def held_call_recorded():
