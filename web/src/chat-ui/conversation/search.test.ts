@@ -47,6 +47,6 @@ describe('in-chat search', () => {
     ['a match that left keeps the index in bounds', [10, 20, 30], 2, [10, 20], 1],
     ['no matches any more', [10], 0, [], 0],
   ])('%s', (_name, before, index, after, expected) => {
-    expect(keepCurrentMatch(before, index, after)).toBe(expected);
+    expect(keepCurrentMatch(before[index], index, after)).toBe(expected);
   });
 });

@@ -30,13 +30,12 @@ export function matchCounter(text: string, count: number, index: number): string
 }
 
 /**
- * The index of the current match once the matches changed underneath it
- * (older messages loaded): the same message stays current. When it no longer
- * matches, the index is kept within the new list.
+ * The index of the current match (`currentId`, at `index` until now) once the
+ * matches changed underneath it (older messages loaded): the same message
+ * stays current. When it no longer matches, the index is kept within the new list.
  */
-export function keepCurrentMatch(previous: readonly number[], index: number, next: readonly number[]): number {
+export function keepCurrentMatch(currentId: number | undefined, index: number, next: readonly number[]): number {
   if (next.length === 0) return 0;
-  const currentId = previous[index];
   const at = currentId === undefined ? -1 : next.indexOf(currentId);
   return at >= 0 ? at : Math.min(Math.max(0, index), next.length - 1);
 }

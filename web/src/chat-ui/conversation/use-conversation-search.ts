@@ -17,21 +17,28 @@ export interface SearchOptions {
   setOpen: (open: boolean) => void;
 }
 
+/** The current match: its message, and its index among the matches of this text and divider. */
+interface CurrentMatch {
+  text: string;
+  dividerKey: string;
+  id: number | undefined;
+  index: number;
+}
+
 export function useConversationSearch(o: SearchOptions) {
   const { messages, dividerKey, scrollToMessage, setHighlightedId, markInteracted, open, setOpen } = o;
   const [text, setText] = useState('');
-  const [index, setIndex] = useState(0);
   const matches = useMemo(() => searchMatches(messages, text), [messages, text]);
 
-  // Matches that changed under the same text keep their current message.
-  const [seen, setSeen] = useState({ matches, text, dividerKey });
-  let current = index;
-  if (seen.matches !== matches || seen.text !== text || seen.dividerKey !== dividerKey) {
-    const fresh = seen.text !== text || seen.dividerKey !== dividerKey;
-    current = fresh ? Math.max(0, matches.length - 1) : keepCurrentMatch(seen.matches, index, matches);
-    setSeen({ matches, text, dividerKey });
-    setIndex(current);
-  }
+  // Matches that changed under the same text keep their current message. It is
+  // kept by id, so new messages arriving after it leave this state alone and
+  // the conversation renders once; the state follows only when the current
+  // match's index moves, or a new text or divider takes the newest again.
+  const [kept, setKept] = useState<CurrentMatch>({ text, dividerKey, id: undefined, index: 0 });
+  const fresh = kept.text !== text || kept.dividerKey !== dividerKey;
+  const current = fresh ? Math.max(0, matches.length - 1) : keepCurrentMatch(kept.id, kept.index, matches);
+  const currentId = matches[current];
+  if (fresh || current !== kept.index || currentId !== kept.id) setKept({ text, dividerKey, id: currentId, index: current });
 
   // A new text (or a new divider) makes the newest match current and shows it.
   const live = useLatest(matches);
@@ -50,8 +57,8 @@ export function useConversationSearch(o: SearchOptions) {
       if (list.length === 0) return;
       markInteracted();
       const next = wrapIndex(i, list.length);
-      setIndex(next);
       const id = list[next]!;
+      setKept((was) => ({ ...was, id, index: next }));
       setHighlightedId(id);
       scrollToMessage(id);
     },

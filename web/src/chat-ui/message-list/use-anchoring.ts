@@ -5,14 +5,14 @@
 import { useCallback, useEffect, useLayoutEffect, type RefObject } from 'react';
 import { onClampsChanged } from '../bubbles/clamp-observer';
 import { firstVisibleRow, keepRow, rowElementId, type RowAnchor } from './scroll-dom';
-import type { LiveWindow, MoveDirection, WindowIntent, WindowState } from './window-intent';
+import type { LiveWindow, RowEdges, WindowIntent, WindowState } from './window-intent';
 import { resolveWindow, sameWindow, type WindowIds } from './window-math';
 
 export interface AnchoringOptions {
   intentRef: RefObject<WindowIntent>;
   liveRef: RefObject<LiveWindow>;
   scrollerRef: RefObject<HTMLElement | null>;
-  applyWindow: (next: WindowIds, moved?: MoveDirection | null) => void;
+  applyWindow: (next: WindowIds, moved?: RowEdges | null) => void;
   setAtBottom: (atBottom: boolean) => void;
 }
 
@@ -58,14 +58,20 @@ export function useAnchoring({ intentRef, liveRef, scrollerRef, applyWindow, set
   const moveWindow = useCallback(
     (next: WindowIds) => {
       const el = scrollerRef.current;
-      const { win, ids } = liveRef.current;
+      const { win, ids, start, end } = liveRef.current;
       if (!el || sameWindow(win.ids, next)) return;
       const i = intentRef.current;
       const row = anchorOf(el);
       if (row) i.rowAnchor = row;
       else i.heightAnchor = el.scrollHeight;
       i.anchoredOn = win;
-      applyWindow(next, resolveWindow(ids, next).start < resolveWindow(ids, win.ids).start ? 'up' : 'down');
+      // The rows in the page stay; the new ones on the side of the move come a few a frame.
+      const to = resolveWindow(ids, next);
+      const up = to.start < resolveWindow(ids, win.ids).start;
+      applyWindow(next, {
+        firstId: up && to.start < start ? ids[start]! : null,
+        lastId: !up && to.end > end ? ids[end]! : null,
+      });
     },
     [intentRef, liveRef, scrollerRef, applyWindow, anchorOf],
   );

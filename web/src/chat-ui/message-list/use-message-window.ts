@@ -68,19 +68,26 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
   const ids = useMemo(() => messages.map((m) => m.id), [messages]);
 
   const intentRef = useRef<WindowIntent>(newIntent());
-  const [atBottom, setAtBottom] = useState(true);
+  const [atBottom, setAtBottomState] = useState(true);
   const [farFromBottom, setFarFromBottom] = useState(false);
   // Raised to get a render (and so a layout step) when only the intent changed.
   const [, setTick] = useState(0);
   const rerender = useCallback(() => setTick((n) => n + 1), []);
 
-  const { win, range, applyWindow } = useWindowState({
+  const { win, range, applyWindow, holdWindow } = useWindowState({
     ids,
     divider: o.divider,
     firstUnreadId: o.firstUnreadId,
     targetMessageId: o.targetMessageId,
     atBottom,
   });
+  const setAtBottom = useCallback(
+    (bottom: boolean) => {
+      holdWindow(bottom);
+      setAtBottomState(bottom);
+    },
+    [holdWindow],
+  );
   const liveRef = useRef<LiveWindow>(null!);
   const anchoring = useAnchoring({ intentRef, liveRef, scrollerRef, applyWindow, setAtBottom });
   const shown = useStagedRows({ ids, range, win, scrollerRef, anchorOf: anchoring.anchorOf, keep: anchoring.keep });
@@ -174,7 +181,7 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
     // Nothing moves while the last move is still being applied.
     if (!i.initialDone || i.rowAnchor || i.heightAnchor !== null || s.staging) return;
     atEdges(el, distance);
-  }, [scrollerRef, setUnseen, atEdges]);
+  }, [scrollerRef, setAtBottom, setUnseen, atEdges]);
 
   // A move's last rows are in: the member may have reached an edge meanwhile
   // and stopped there, so look again as a scroll event would.
@@ -204,7 +211,7 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
       }
       return true;
     },
-    [applyWindow, rerender],
+    [applyWindow, rerender, setAtBottom],
   );
 
   const { goToLatest } = paging;
@@ -231,7 +238,7 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
     if (!liveRef.current.atLiveEdge) void goToLatest();
     setAtBottom(true);
     setUnseen(0);
-  }, [goToLatest, setUnseen]);
+  }, [goToLatest, setAtBottom, setUnseen]);
 
   const showJump = !query.isPending && (farFromBottom || arrivals.unseen > 0 || (!atLiveEdge && !atBottom));
 

@@ -7,7 +7,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
 import type { RowAnchor } from './scroll-dom';
-import type { WindowState } from './window-intent';
+import type { RowEdges, WindowState } from './window-intent';
 import type { WindowRange } from './window-math';
 
 /**
@@ -21,11 +21,6 @@ const FIRST_BATCH_ROWS = 20;
 // Even on a slow machine a move of 120 rows is in within twenty frames.
 const MIN_BATCH_ROWS = 6;
 const MAX_BATCH_ROWS = 60;
-
-interface Shown {
-  firstId: number;
-  lastId: number;
-}
 
 export interface StagedRowsOptions {
   ids: readonly number[];
@@ -44,27 +39,23 @@ export interface StagedRows extends WindowRange {
   staging: boolean;
 }
 
-function shownOf(ids: readonly number[], { start, end }: WindowRange): Shown | null {
-  return end >= start ? { firstId: ids[start]!, lastId: ids[end]! } : null;
+/** The rows of `range` within `edges` (an edge that is not loaded any more bounds nothing). */
+function within(ids: readonly number[], range: WindowRange, edges: RowEdges): WindowRange {
+  const first = edges.firstId === null ? -1 : ids.indexOf(edges.firstId);
+  const last = edges.lastId === null ? -1 : ids.indexOf(edges.lastId);
+  const start = first >= 0 ? Math.max(range.start, first) : range.start;
+  const end = last >= 0 ? Math.min(range.end, last) : range.end;
+  return start <= end ? { start, end } : range;
 }
 
 export function useStagedRows({ ids, range, win, scrollerRef, anchorOf, keep }: StagedRowsOptions): StagedRows {
-  const [shown, setShown] = useState<Shown | null>(null);
-  // The move whose rows are all in: later changes of the list with the same window come at once.
-  const [settled, setSettled] = useState<WindowState | null>(null);
-
-  let rendered = range;
-  if (win.moved !== null && win !== settled && shown) {
-    const first = ids.indexOf(shown.firstId);
-    const last = ids.indexOf(shown.lastId);
-    const start = win.moved === 'up' && first >= 0 ? Math.max(range.start, first) : range.start;
-    const end = win.moved === 'down' && last >= 0 ? Math.min(range.end, last) : range.end;
-    if (start <= end) rendered = { start, end };
-  }
-  const now = shownOf(ids, rendered);
-  if (now?.firstId !== shown?.firstId || now?.lastId !== shown?.lastId) setShown(now);
+  // How far the rows of the move have come, set by each batch: until the first,
+  // the rows in the page when the move was asked for. Once all are in, both
+  // edges are the window's, and later changes of the list come at once.
+  const [grown, setGrown] = useState<{ of: WindowState; edges: RowEdges } | null>(null);
+  const edges = grown?.of === win ? grown.edges : win.moved;
+  const rendered = edges ? within(ids, range, edges) : range;
   const staging = rendered.start !== range.start || rendered.end !== range.end;
-  if (!staging && win.moved !== null && win !== settled) setSettled(win);
 
   // Rows per batch, from the time the last batch took: a slower machine, or a
   // busier one, gets smaller batches and keeps its frames as short.
@@ -86,16 +77,20 @@ export function useStagedRows({ ids, range, win, scrollerRef, anchorOf, keep }: 
       const scroller = scrollerRef.current;
       if (scroller) batchAnchor.current = { anchor: anchorOf(scroller), scrollHeight: scroller.scrollHeight };
       const rows = batchRows.current;
-      const grown = { start: Math.max(range.start, rendered.start - rows), end: Math.min(range.end, rendered.end + rows) };
+      const next = { start: Math.max(range.start, rendered.start - rows), end: Math.min(range.end, rendered.end + rows) };
+      const reached = {
+        firstId: next.start > range.start ? ids[next.start]! : null,
+        lastId: next.end < range.end ? ids[next.end]! : null,
+      };
       // Rendered and committed now: the layout step above keeps the anchor before this frame is painted.
-      flushSync(() => setShown(shownOf(ids, grown)));
+      flushSync(() => setGrown({ of: win, edges: reached }));
       batchAnchor.current = null;
-      const added = rendered.start - grown.start + grown.end - rendered.end;
+      const added = rendered.start - next.start + next.end - rendered.end;
       const perRow = (performance.now() - began) / Math.max(1, added);
       batchRows.current = Math.round(Math.min(MAX_BATCH_ROWS, Math.max(MIN_BATCH_ROWS, BATCH_BUDGET_MS / Math.max(perRow, 0.01))));
     });
     return () => cancelAnimationFrame(frame);
-  }, [staging, ids, range.start, range.end, rendered.start, rendered.end, scrollerRef, anchorOf]);
+  }, [staging, ids, win, range.start, range.end, rendered.start, rendered.end, scrollerRef, anchorOf]);
 
   return { ...rendered, staging };
 }

@@ -21,13 +21,20 @@ export interface PagedMessages {
   fetchNextPage: (options?: { cancelRefetch?: boolean }) => Promise<unknown>;
 }
 
-/** Which way a move at an edge took the window: the rows it brings in on that side come a few a frame. */
-export type MoveDirection = 'up' | 'down';
+/**
+ * The rendered rows' edges by message id, each null for the window's own edge.
+ * For a move at an edge: the rows in the page when it was asked for, on the
+ * side it moves to; the rows it brings in beyond that edge come a few a frame.
+ */
+export interface RowEdges {
+  firstId: number | null;
+  lastId: number | null;
+}
 
-/** The window by message ids, and the way it moved to get there (null when it was set directly). */
+/** The window by message ids, and the move at an edge that brought it (null when it was set directly). */
 export interface WindowState {
   ids: WindowIds;
-  moved: MoveDirection | null;
+  moved: RowEdges | null;
 }
 
 export interface PendingScroll {
