@@ -4,7 +4,7 @@ shell's HTTP service, read chunk by chunk over the command channel as the web UI
 shell module does) against the same download by curl on the command line, and the
 program's memory while it runs.
 
-    dbus-run-session -- xvfb-run -a /usr/bin/python3 bench/http/run.py [build]
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" /usr/bin/python3 bench/http/run.py [build]
 
 Prints the medians of RUNS runs each, their ratio (goal: at most 1.5) and the peak
 resident memory of the program and of its web processes during the downloads. The

@@ -5,7 +5,7 @@ the program's CPU while hidden in the tray.
 Run from the repository root, in a session bus under a display, with the local service
 free to take the program's ports (8787, 8788):
 
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" /usr/bin/python3 bench/memory-cpu/run.py build
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" /usr/bin/python3 bench/memory-cpu/run.py build
 
 1. Memory: both start signed in from a member's stored session (a template home each, made
    by the same steps, the bare window's holding everything the program's page stored; see

@@ -15,7 +15,7 @@ of the same run, so that a busy machine shows as such:
 The 50 keystrokes are measured in Chromium only (bench/message-list/run.mjs): they
 read React's commit hook, which a page in the program cannot be given before it loads.
 
-  dbus-run-session -- xvfb-run -a /usr/bin/python3 bench/message-list/run_webkit.py [BUILD]
+  dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" /usr/bin/python3 bench/message-list/run_webkit.py [BUILD]
 
 BUILD is the build folder (default build/); BRINDLEMOOR_PROGRAM, when set, names the
 program instead. Prints each figure; not part of the tests.

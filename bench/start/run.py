@@ -2,7 +2,7 @@
 """Start of the program against a bare WebKitGTK window (bare_webview.c) showing the same
 built page from dist/. Run from the repository root under a display of its own:
 
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" /usr/bin/python3 bench/start/run.py build [--signed-in]
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" /usr/bin/python3 bench/start/run.py build [--signed-in]
 
 (Debian's Python, which has the GObject bindings for the notification area of the session
 bus: the program puts its icon there at start, as on a member's desktop.)

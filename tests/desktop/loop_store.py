@@ -4,7 +4,7 @@ busy, so they are not part of the test run (no add_desktop_test names this file)
 tests/desktop, with the program built:
 
     unshare -n bash -c 'ip link set lo up && BRINDLEMOOR_PROGRAM=../../build/src/brindlemoor \\
-      dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \\
+      dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \\
       /usr/bin/python3 -m unittest -v loop_store'
 
 (`loop_store.KillLoop` or `loop_store.NavigationLoop` runs one of them.)
