@@ -333,6 +333,12 @@ class Session:
                 return json.load(r)["value"]
         except urllib.error.HTTPError as e:
             raise WebDriverError(e.read().decode(errors="replace")) from None
+        except TimeoutError:
+            # A command left unanswered: where the program and its web processes were
+            # at that moment is what the next reader needs.
+            program = self._program()
+            kept = keep_stacks(program) if program is not None else "no program was running"
+            raise TimeoutError(f"the driver did not answer {method} {path} within {timeout:.0f} s; {kept}") from None
 
     def execute(self, script, *args):
         return self._call("POST", f"/session/{self.id}/execute/sync", {"script": script, "args": list(args)})
@@ -449,11 +455,9 @@ def children(pid):
     return found
 
 
-def start_state(pid):
-    """How far a starting program got, and why not further: its main thread's state, its
-    time on a processor and waiting for one, and whether it had opened the port its driver
-    connects to. A start held up by load waits for a processor most of the time; a start
-    that hangs sleeps."""
+def thread_state(pid):
+    """A main thread's state, its time on a processor and waiting for one: a thread held
+    up by load waits for a processor most of the time; one that hangs sleeps."""
     try:
         with open(f"/proc/{pid}/stat") as f:
             state = f.read().rsplit(")", 1)[1].split()[0]
@@ -461,10 +465,23 @@ def start_state(pid):
             wchan = f.read().strip()
         with open(f"/proc/{pid}/schedstat") as f:
             on_cpu, waiting = (int(n) / 1e9 for n in f.read().split()[:2])
+    except OSError:
+        return None
+    doing = "running or runnable" if state == "R" else f"in state {state} at {wchan or '?'}"
+    return f"main thread {doing}, {on_cpu:.1f} s on a processor and {waiting:.1f} s waiting for one"
+
+
+def start_state(pid):
+    """How far a starting program got, and why not further: its main thread's state, and
+    whether it had opened the port its driver connects to."""
+    state = thread_state(pid)
+    try:
         with open(f"/proc/{pid}/environ", "rb") as f:
             server = next((v.split(b"=", 1)[1] for v in f.read().split(b"\0")
                            if v.startswith(b"WEBKIT_INSPECTOR_SERVER=")), b"")
     except OSError:
+        state = None
+    if state is None:
         return "had ended"
     port = server.rsplit(b":", 1)[-1].decode()
     listening = False
@@ -472,9 +489,36 @@ def start_state(pid):
         with open("/proc/net/tcp") as f:
             # Local address 127.0.0.1:port in the state LISTEN (0A).
             listening = any(f"0100007F:{int(port):04X} 00000000:0000 0A" in line for line in f)
-    doing = "running or runnable" if state == "R" else f"in state {state} at {wchan or '?'}"
-    return (f"had its main thread {doing}, {on_cpu:.1f} s on a processor and {waiting:.1f} s waiting for one, "
-            f"and had {'' if listening else 'not yet '}opened the port its driver connects to")
+    return f"had its {state}, and had {'' if listening else 'not yet '}opened the port its driver connects to"
+
+
+def process_tree(pid):
+    """`pid` and all its descendants."""
+    found, i = [pid], 0
+    while i < len(found):
+        found += children(found[i])
+        i += 1
+    return found
+
+
+def keep_stacks(pid):
+    """Writes every thread's stack of `pid` and its descendants (the web and network
+    processes) to the test's output, with each thread's state; says where."""
+    with OUTPUT.file("stacks") as out:
+        for proc in process_tree(pid):
+            try:
+                with open(f"/proc/{proc}/cmdline", "rb") as f:
+                    name = f.read().split(b"\0")[0].decode(errors="replace")
+            except OSError:
+                continue
+            out.write(f"=== {proc} {name}: {thread_state(proc) or 'ended'}\n".encode())
+            try:
+                gdb = subprocess.run(["gdb", "-q", "-batch", "-nx", "-p", str(proc), "-ex", "thread apply all bt"],
+                                     capture_output=True, timeout=120)
+                out.write(gdb.stdout + gdb.stderr)
+            except (OSError, subprocess.TimeoutExpired) as e:
+                out.write(f"no stacks: {e}\n".encode())
+        return f"the stacks of the program's processes are in {out.name}"
 
 
 def end_process(pid, timeout=10.0):

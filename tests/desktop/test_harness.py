@@ -10,7 +10,7 @@ import tempfile
 import textwrap
 import unittest
 
-from harness import OUTPUT, DesktopTestCase, Session, alive
+from harness import OUTPUT, DesktopTestCase, Session, alive, children, keep_stacks, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -56,6 +56,22 @@ class SessionStart(DesktopTestCase):
             Session(self.home, program=ends)
         self.assertIn("ended before its session was made", str(failed.exception))
         self.assertEqual(driver_logs(), ["cannot open the display\n"], "asked for once, its output kept")
+
+
+class Stacks(DesktopTestCase):
+    def test_the_stacks_of_a_program_and_its_children_are_kept(self):
+        parent = subprocess.Popen(["sh", "-c", "sleep 600 & wait"])
+        self.addCleanup(parent.wait, 10)
+        self.addCleanup(parent.kill)
+        child = wait_for(lambda: children(parent.pid), what="the child")[0]
+        self.addCleanup(os.kill, child, 9)
+        told = keep_stacks(parent.pid)
+        path = told.rsplit(" ", 1)[1]
+        self.assertEqual(os.path.dirname(path), OUTPUT.folder)
+        kept = read(path)
+        for pid in (parent.pid, child):
+            self.assertRegex(kept, rf"=== {pid} \S+: main thread .* s waiting for one\n")
+        self.assertRegex(kept, r"#0 .*(nanosleep|wait)")
 
 
 # A test file of its own, run as CMake runs one, with a stand-in for the program.
