@@ -1,5 +1,6 @@
-// Faults that tests switch on: added latency, a chosen status for a chosen
-// path, a throttled upload and dropped realtime connections.
+// Faults that tests switch on: added latency, requests held until the faults
+// are cleared, a chosen status for a chosen path, a throttled upload and
+// dropped realtime connections.
 
 export interface StatusRule {
   /** Path under the service root without its leading "/"; a trailing "*" matches any rest. */
@@ -10,6 +11,9 @@ export interface StatusRule {
   remaining: number | null;
 }
 
+/** A held request goes on after this long even if nothing clears the faults. */
+export const HOLD_LIMIT_MS = 120_000;
+
 export class Faults {
   latencyMs = 0;
   /** Latency applies only to paths with this prefix; null for every path. */
@@ -17,12 +21,35 @@ export class Faults {
   statusRules: StatusRule[] = [];
   /** Upload speed in bytes per second; null for full speed. */
   uploadBytesPerSecond: number | null = null;
+  /**
+   * Requests under this prefix wait until the faults are cleared (at most
+   * HOLD_LIMIT_MS), so that a test decides when they go on, whatever the
+   * machine's speed; null holds nothing.
+   */
+  holdPath: string | null = null;
+  private held: Array<() => void> = [];
 
   reset(): void {
     this.latencyMs = 0;
     this.latencyPath = null;
     this.statusRules = [];
     this.uploadBytesPerSecond = null;
+    this.holdPath = null;
+    const held = this.held;
+    this.held = [];
+    for (const release of held) release();
+  }
+
+  /** Resolves when a request for `path` may go on. */
+  holdFor(path: string): Promise<void> | null {
+    if (this.holdPath === null || !path.startsWith(this.holdPath)) return null;
+    return new Promise((resolve) => {
+      const timer = setTimeout(resolve, HOLD_LIMIT_MS);
+      this.held.push(() => {
+        clearTimeout(timer);
+        resolve();
+      });
+    });
   }
 
   latencyFor(path: string): number {

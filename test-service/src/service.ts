@@ -162,6 +162,7 @@ async function route(ctx: ServiceContext, router: Router<UserRow>, req: Incoming
 
   const delay = ctx.faults.latencyFor(path);
   if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
+  await ctx.faults.holdFor(path);
   const injected = ctx.faults.takeStatus(method, path);
   if (injected !== null) {
     req.resume();

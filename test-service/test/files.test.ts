@@ -151,6 +151,22 @@ describe('fault injection', () => {
     expect(performance.now() - started).toBeGreaterThanOrEqual(400);
   });
 
+  it('holds requests under a path until the faults are cleared', async () => {
+    c = await startTestService();
+    const token = await c.signIn();
+    await setFaults({ hold_path: 'api/faqs' });
+    let answered = false;
+    const held = c.call('GET', 'api/faqs', { token }).then((r) => {
+      answered = true;
+      return r.status;
+    });
+    // Three calls after it, each answered in turn: a request not held would be answered by now.
+    for (let i = 0; i < 3; i++) expect((await c.call('GET', 'api/perks', { token })).status).toBe(200);
+    expect(answered).toBe(false);
+    await c.call('DELETE', '_dev/faults');
+    expect(await held).toBe(200);
+  });
+
   it('refuses fault settings it cannot apply', async () => {
     c = await startTestService();
     expect((await setFaults({ status: [{ path: 'api/feed', status: 42 }] })).status).toBe(422);

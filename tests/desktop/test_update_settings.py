@@ -213,9 +213,9 @@ class UpdateFromTheBanner(SettingsCase):
         self.offer(self.next_build)
         s, pid, token = self.signed_in_copy(f"/chat/{QUIET_GROUP}")
         self.wait_for_composer(s)
-        # The service holds the message: it stays in the outbox, sending.
-        api("PUT", "_dev/faults", {"latency_ms": 20000,
-                                             "latency_path": f"api/chat-groups/{QUIET_GROUP}/messages"})
+        # The service holds the message until the test clears its faults: it stays in the
+        # outbox, sending, for however long the download before the question takes.
+        api("PUT", "_dev/faults", {"hold_path": f"api/chat-groups/{QUIET_GROUP}/messages"})
         self.send(s, "Held by the service")
         self.wait_for_offer(s)
         self.click(s, "Update and restart", ".update-banner")
@@ -224,11 +224,11 @@ class UpdateFromTheBanner(SettingsCase):
         self.click(s, "Cancel")
         wait_for(lambda: "The app restarts after installing." in (s.execute(BANNER) or ""),
                  what="the banner back at rest")
-        api("DELETE", "_dev/faults")  # the held request keeps its delay
+        api("DELETE", "_dev/faults")  # lets the held request go on
         with open(self.installed, "rb") as f:
             self.assertEqual(f.read(), self.old_build, "nothing installed after declining")
         self.assertTrue(alive(pid))
-        # Declining thawed the outbox: the held message goes out when the service lets it.
+        # Declining thawed the outbox: the held message goes out now that the service lets it.
         wait_for(lambda: self.arrived(token, "Held by the service"), timeout=40, what="the held message sent")
 
     COMPOSER = "main textarea, main [contenteditable='true']"

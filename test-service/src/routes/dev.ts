@@ -16,6 +16,7 @@ import { objectBody } from './rules';
 const faultsSchema = z.object({
   latency_ms: z.number().int().min(0).max(120_000).optional(),
   latency_path: z.string().nullable().optional(),
+  hold_path: z.string().min(1).nullable().optional(),
   status: z
     .array(
       z.object({
@@ -58,6 +59,7 @@ export async function handleDev(ctx: ServiceContext, req: IncomingMessage, path:
       ctx.faults.reset();
       ctx.faults.latencyMs = wanted.latency_ms ?? 0;
       ctx.faults.latencyPath = wanted.latency_path ?? null;
+      ctx.faults.holdPath = wanted.hold_path?.replace(/^\/+/, '') ?? null;
       ctx.faults.uploadBytesPerSecond = wanted.upload_bytes_per_second ?? null;
       ctx.faults.statusRules = (wanted.status ?? []).map((rule) => ({
         path: rule.path.replace(/^\/+/, ''),
@@ -122,6 +124,7 @@ function describeFaults(ctx: ServiceContext) {
   return {
     latency_ms: faults.latencyMs,
     latency_path: faults.latencyPath,
+    hold_path: faults.holdPath,
     status: faults.statusRules.map((rule) => ({ path: rule.path, method: rule.method, status: rule.status, remaining: rule.remaining })),
     upload_bytes_per_second: faults.uploadBytesPerSecond,
   };
