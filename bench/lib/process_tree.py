@@ -1,29 +1,15 @@
 """A process and every process below it, read from /proc: the program's web processes
 count with it when the benchmarks weigh memory and CPU time."""
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "tests", "desktop"))
+from harness import process_tree as tree  # noqa: E402,F401  (the benchmarks' name for it)
 
 PAGE = os.sysconf("SC_PAGE_SIZE")
 PRESENT = 1 << 63
 PFN_MASK = (1 << 55) - 1
-
-
-def tree(pid):
-    """The process and all its descendants."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append(int(entry))
-            except (OSError, ValueError, IndexError):
-                pass
-    found, todo = [], [pid]
-    while todo:
-        current = todo.pop()
-        found.append(current)
-        todo.extend(children.get(current, []))
-    return found
 
 
 def pss_kib(pid):
