@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,8 +22,12 @@ namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto HANDOVER_TIMEOUT = 3s;
-constexpr int IO_TIMEOUT_MS = 2000;
+// How long a second start keeps trying to reach the running copy. The running copy may
+// still be starting, or the machine may be busy; the only cost of waiting is a second
+// start that ends later, while giving up early loses what it was started with.
+constexpr auto HANDOVER_PATIENCE = 30s;
+// How long the running copy waits on one peer's message: it serves peers one at a time.
+constexpr int PEER_TIMEOUT_MS = 10000;
 
 class Fd {
  public:
@@ -73,9 +78,9 @@ bool wait_ready(int fd, short events, int timeout_ms) {
   }
 }
 
-bool write_all(int fd, std::string_view data) {
+bool write_all(int fd, std::string_view data, int timeout_ms) {
   while (!data.empty()) {
-    if (!wait_ready(fd, POLLOUT, IO_TIMEOUT_MS)) return false;
+    if (!wait_ready(fd, POLLOUT, timeout_ms)) return false;
     ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -86,9 +91,9 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-bool read_exact(int fd, char* out, std::size_t size) {
+bool read_exact(int fd, char* out, std::size_t size, int timeout_ms) {
   while (size > 0) {
-    if (!wait_ready(fd, POLLIN, IO_TIMEOUT_MS)) return false;
+    if (!wait_ready(fd, POLLIN, timeout_ms)) return false;
     ssize_t n = ::recv(fd, out, size, 0);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -116,27 +121,49 @@ std::string current_directory() {
   return ec ? std::string() : cwd.string();
 }
 
-// The second copy: hand the arguments to the running copy and end.
-[[noreturn]] void hand_over(const std::filesystem::path& socket_path, const std::vector<std::string>& args) {
+int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// True while another process holds the lock, that is while a running copy exists.
+bool running_copy_holds(int lock_fd) {
+  if (::flock(lock_fd, LOCK_EX | LOCK_NB) == 0) {
+    ::flock(lock_fd, LOCK_UN);
+    return false;
+  }
+  return errno == EWOULDBLOCK || errno == EINTR;
+}
+
+// The second copy: hand the arguments to the running copy and end. It ends with 0 only
+// once the running copy acknowledged them; the running copy acknowledges before it acts,
+// and drops a message it does not acknowledge, so trying again never delivers twice.
+[[noreturn]] void hand_over(const std::filesystem::path& socket_path, int lock_fd, const std::vector<std::string>& args) {
   const std::string message = encode_handover({current_directory(), args, activation_token_from_environment()});
   std::string framed;
   put_u32(framed, static_cast<std::uint32_t>(message.size()));
   framed += message;
   sockaddr_un addr;
   bool delivered = false;
-  const auto deadline = std::chrono::steady_clock::now() + HANDOVER_TIMEOUT;
-  // The running copy may hold the lock a moment before it listens.
+  const auto deadline = std::chrono::steady_clock::now() + HANDOVER_PATIENCE;
+  // The running copy may hold the lock a while before it listens.
   while (!delivered && fill_address(socket_path, addr) && std::chrono::steady_clock::now() < deadline) {
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() >= 0 && ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
       char ack = 0;
-      delivered = write_all(fd.get(), framed) && read_exact(fd.get(), &ack, 1) && ack == 1;
+      delivered = write_all(fd.get(), framed, milliseconds_until(deadline)) &&
+                  read_exact(fd.get(), &ack, 1, milliseconds_until(deadline)) && ack == 1;
       if (delivered) break;
     }
+    // A copy that ended meanwhile will never answer.
+    if (!running_copy_holds(lock_fd)) break;
     std::this_thread::sleep_for(50ms);
   }
-  if (!delivered) std::fprintf(stderr, "the running copy did not take the hand-over\n");
-  std::fflush(stderr);
+  if (!delivered) {
+    std::fprintf(stderr, "the running copy did not take the hand-over\n");
+    std::fflush(stderr);
+    _exit(1);
+  }
   _exit(0);
 }
 
@@ -159,7 +186,7 @@ class SingleInstanceService final : public Service {
     lock_.reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock_.get() < 0) return failure("cannot open " + lock_path.string() + ": " + std::strerror(errno));
     if (::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) hand_over(socket_path_, app.args());
+      if (errno == EWOULDBLOCK) hand_over(socket_path_, lock_.get(), app.args());
       return failure("cannot lock " + lock_path.string() + ": " + std::strerror(errno));
     }
     // We are the running copy. A socket left by a copy that was killed is stale: the lock proves it.
@@ -190,17 +217,18 @@ class SingleInstanceService final : public Service {
       socklen_t len = sizeof cred;
       if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) continue;
       char header[4];
-      if (!read_exact(peer.get(), header, 4)) continue;
+      if (!read_exact(peer.get(), header, 4, PEER_TIMEOUT_MS)) continue;
       std::string_view hv(header, 4);
       std::uint32_t size = 0;
       get_u32(hv, size);
       if (size > MAX_HANDOVER_BYTES) continue;
       std::string message(size, '\0');
-      if (!read_exact(peer.get(), message.data(), size)) continue;
+      if (!read_exact(peer.get(), message.data(), size, PEER_TIMEOUT_MS)) continue;
       HandOver received;
       if (!decode_handover(message, received)) continue;
       const char ack = 1;
-      (void)write_all(peer.get(), std::string_view(&ack, 1));
+      // A second start that did not get the answer tries again: act only on what was answered.
+      if (!write_all(peer.get(), std::string_view(&ack, 1), PEER_TIMEOUT_MS)) continue;
       post_to_main([this, &app, received = std::move(received)] {
         callback_(app, received.args, received.cwd, received.token);
       });

@@ -129,7 +129,7 @@ class WithoutTray(DesktopTestCase):
         self.assertIsInstance(s.execute_async(LISTEN, "deep-link://new-url"), int)
         second = subprocess.run([PROGRAM, "brindlemoor://chat/42?message=7"], env=self.home.env(),
                                 capture_output=True, timeout=PATIENCE)
-        self.assertEqual(second.returncode, 0)
+        self.assertEqual(second.returncode, 0, second.stderr)
         received = s.wait_script("return window.__received.length ? window.__received : null",
                                  what="the link on the page")
         self.assertEqual(received[0]["payload"], ["brindlemoor://chat/42?message=7"])

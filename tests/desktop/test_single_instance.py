@@ -1,7 +1,12 @@
 """One running copy per user, and what a second start hands over."""
+import fcntl
 import os
 import signal
+import socket
+import struct
 import subprocess
+import threading
+import time
 import unittest
 
 from harness import PATIENCE, DesktopTestCase, PROGRAM, start_program, stop, wait_for
@@ -11,6 +16,45 @@ def visible_windows():
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Brindlemoor$"],
                            capture_output=True, text=True, timeout=10)
     return [w for w in found.stdout.split() if w]
+
+
+def read_handover(conn):
+    """The arguments of one hand-over message, read off the socket."""
+    def exactly(n):
+        data = b""
+        while len(data) < n:
+            chunk = conn.recv(n - len(data))
+            if not chunk:
+                raise EOFError
+            data += chunk
+        return data
+
+    body = exactly(struct.unpack("<I", exactly(4))[0])
+    count, = struct.unpack_from("<I", body)
+    at, texts = 4, []
+    for _ in range(count + 1):
+        size, = struct.unpack_from("<I", body, at)
+        texts.append(body[at + 4:at + 4 + size].decode())
+        at += 4 + size
+    return texts[1:]
+
+
+class StandInCopy:
+    """Holds the lock and the socket of a running copy, and answers as `answer` says."""
+
+    def __init__(self, home, answer):
+        self.lock = open(os.path.join(home.runtime, "app.brindlemoor.desktop.lock"), "w")
+        fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(os.path.join(home.runtime, "app.brindlemoor.desktop.sock"))
+        self.listener.listen(4)
+        self.received = []
+        self.thread = threading.Thread(target=answer, args=(self,), daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.listener.close()
+        self.lock.close()
 
 
 class SingleInstance(DesktopTestCase):
@@ -55,6 +99,34 @@ class SingleInstance(DesktopTestCase):
         third = subprocess.run([PROGRAM], env=self.home.env(), capture_output=True, timeout=PATIENCE)
         self.assertEqual(third.returncode, 0, third.stderr)
         self.assertIsNone(successor.poll(), "the new start became the running copy")
+
+
+    def test_the_second_start_ends_with_0_only_once_the_running_copy_took_its_arguments(self):
+        def slow_then_answers(copy):
+            time.sleep(5)  # a busy running copy: longer than any short hand-over would wait
+            conn, _ = copy.listener.accept()
+            with conn:
+                copy.received.append(read_handover(conn))
+                conn.sendall(b"\x01")
+
+        def ends_without_answering(copy):
+            conn, _ = copy.listener.accept()
+            with conn:
+                copy.received.append(read_handover(conn))
+            copy.close()
+
+        for answer, code, said in ((slow_then_answers, 0, b""),
+                                   (ends_without_answering, 1, b"the running copy did not take the hand-over")):
+            with self.subTest(answer.__name__):
+                copy = StandInCopy(self.home, answer)
+                self.addCleanup(copy.close)
+                second = subprocess.run([PROGRAM, "brindlemoor://chat/42"], env=self.home.env(),
+                                        capture_output=True, timeout=PATIENCE)
+                copy.thread.join(timeout=PATIENCE)
+                copy.close()
+                os.unlink(os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock"))
+                self.assertEqual((second.returncode, said in second.stderr), (code, True), second.stderr)
+                self.assertEqual(copy.received, [[PROGRAM, "brindlemoor://chat/42"]])
 
 
 if __name__ == "__main__":
