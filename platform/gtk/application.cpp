@@ -17,6 +17,7 @@
 
 #include "platform/builder.hpp"
 #include "platform/channel/channel.hpp"
+#include "platform/graphics_device.hpp"
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/compat.hpp"
 #include "platform/gtk/core_services.hpp"
@@ -193,6 +194,10 @@ class GtkApp final : public App, public ServiceHost, public Application {
     // The page is a single-page app and gains nothing from the back/forward cache; a page
     // kept there freezes its unfinished IndexedDB transactions, which then hold the next one's.
     webkit_settings_set_enable_page_cache(web_settings, FALSE);
+    // Without a graphics device, painting the page directly beats compositing it in software.
+    if (!has_render_node()) {
+      webkit_settings_set_hardware_acceleration_policy(web_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     if (std::getenv("BRINDLEMOOR_CONSOLE") != nullptr) {
       webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
     }
