@@ -106,8 +106,15 @@ describe('community pages against the local service', () => {
       await footer.dispatchEvent('dragover', { dataTransfer: files });
       const overlay = dialog.getByText('Drop photos to add');
       await overlay.waitFor();
-      const [shown, around] = [await overlay.boundingBox(), await dialog.boundingBox()];
-      assert.ok(shown.y - around.y <= 8 && around.y + around.height - (shown.y + shown.height) <= 8, 'the overlay covers the title bar and the footer');
+      // Both boxes at one moment, once the dialog has ended its opening animation: read
+      // apart while it still moves, they disagree by a few pixels.
+      const gaps = await overlay.evaluate(async (shown) => {
+        const around = shown.closest('.ui-modal');
+        await Promise.all(around.getAnimations().map((animation) => animation.finished));
+        const [inner, outer] = [shown.getBoundingClientRect(), around.getBoundingClientRect()];
+        return { top: inner.top - outer.top, bottom: outer.bottom - inner.bottom };
+      });
+      assert.ok(gaps.top <= 8 && gaps.bottom <= 8, `the overlay covers the title bar and the footer: ${JSON.stringify(gaps)}`);
       await page.screenshot({ path: `${SHOTS}/community-new-post-drop-${theme}.png` });
       await footer.dispatchEvent('drop', { dataTransfer: files });
       await overlay.waitFor({ state: 'detached' });
