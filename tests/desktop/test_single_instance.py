@@ -100,7 +100,6 @@ class SingleInstance(DesktopTestCase):
         self.assertEqual(third.returncode, 0, third.stderr)
         self.assertIsNone(successor.poll(), "the new start became the running copy")
 
-
     def test_the_second_start_ends_with_0_only_once_the_running_copy_took_its_arguments(self):
         def slow_then_answers(copy):
             time.sleep(5)  # a busy running copy: longer than any short hand-over would wait
@@ -115,8 +114,8 @@ class SingleInstance(DesktopTestCase):
                 copy.received.append(read_handover(conn))
             copy.close()
 
-        for answer, code, said in ((slow_then_answers, 0, b""),
-                                   (ends_without_answering, 1, b"the running copy did not take the hand-over")):
+        refused = b"the running copy did not take the hand-over"
+        for answer, code, says_refused in ((slow_then_answers, 0, False), (ends_without_answering, 1, True)):
             with self.subTest(answer.__name__):
                 copy = StandInCopy(self.home, answer)
                 self.addCleanup(copy.close)
@@ -125,7 +124,7 @@ class SingleInstance(DesktopTestCase):
                 copy.thread.join(timeout=PATIENCE)
                 copy.close()
                 os.unlink(os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock"))
-                self.assertEqual((second.returncode, said in second.stderr), (code, True), second.stderr)
+                self.assertEqual((second.returncode, refused in second.stderr), (code, says_refused), second.stderr)
                 self.assertEqual(copy.received, [[PROGRAM, "brindlemoor://chat/42"]])
 
 
