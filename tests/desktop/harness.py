@@ -343,6 +343,23 @@ class Session:
     def execute(self, script, *args):
         return self._call("POST", f"/session/{self.id}/execute/sync", {"script": script, "args": list(args)})
 
+    def execute_then_end(self, script, *args):
+        """Runs a script that makes the program end (quit, restart) a moment later, and answers
+        what the script answered, or None when its answer was lost: on a busy machine the
+        program can end before the driver has handed the answer back, and the driver then says
+        "unknown error" with no message. Any other error is raised. The caller's waits after it
+        show whether the program ended as it should."""
+        try:
+            return self.execute(script, *args)
+        except WebDriverError as e:
+            try:
+                said = json.loads(str(e))["value"]
+            except (ValueError, KeyError, TypeError):
+                raise e from None
+            if said.get("error") == "unknown error" and not said.get("message"):
+                return None
+            raise
+
     def execute_async(self, script, *args):
         return self._call("POST", f"/session/{self.id}/execute/async", {"script": script, "args": list(args)})
 

@@ -107,7 +107,7 @@ class QuitGuardOutbox(ServiceCase):
         if shots:
             with open(os.path.join(shots, "quit-guard.png"), "wb") as f:
                 f.write(s.screenshot_png())
-        self.assertTrue(s.execute(QUIT_ANYWAY))
+        self.assertIn(s.execute_then_end(QUIT_ANYWAY), (True, None), "no Quit anyway button")
         self.assertEqual(self.exit_status(), 0)
 
     def messages(self):

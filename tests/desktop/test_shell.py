@@ -79,8 +79,8 @@ class Tray(WithTrayHost):
         pid = int(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Brindlemoor$",
                                   "getwindowpid"], capture_output=True, text=True, timeout=10).stdout.split()[0])
         # The program ends before it could answer, so the call is not awaited.
-        s.execute("setTimeout(() => fetch('ipc://localhost/quit_app', {method: 'POST', body: '{}',"
-                  " headers: {'Content-Type': 'application/json'}}), 200);")
+        s.execute_then_end("setTimeout(() => fetch('ipc://localhost/quit_app', {method: 'POST', body: '{}',"
+                           " headers: {'Content-Type': 'application/json'}}), 200);")
         wait_for(lambda: not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().split()[2] == "Z",
                  what="the program to end")
 

@@ -22,7 +22,7 @@ import struct
 import zlib
 
 from dbus_tray import panel, wait_for_item
-from harness import (BOOTED, PATIENCE, PROGRAM_VERSION, DesktopTestCase, INVOKE, PROGRAM, WebDriverError, alive,
+from harness import (BOOTED, PATIENCE, PROGRAM_VERSION, DesktopTestCase, INVOKE, PROGRAM, alive,
                      cmdline, program_pid, wait_for)
 
 MARKER = b"\nBRINDLEMOOR-TEST-BUILD 0.5.2\n"
@@ -65,13 +65,8 @@ def restarted(session, home, pid):
     for window in windows_of(pid):
         subprocess.run(["xdotool", "windowunmap", window], timeout=10, check=True)
     wait_for(lambda: not windows_of(pid), what="the window to hide")
-    try:
-        session.execute("setTimeout(() => fetch('ipc://localhost/' + encodeURIComponent('plugin:process|restart'),"
-                        " {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'}), 100);")
-    except WebDriverError:
-        # On a busy machine the restart can replace the program before the driver has handed
-        # back this script's answer; the waits below show whether the restart happened.
-        pass
+    session.execute_then_end("setTimeout(() => fetch('ipc://localhost/' + encodeURIComponent('plugin:process|restart'),"
+                             " {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'}), 100);")
     wait_for(lambda: made(sock) not in (None, before),
              what="the restarted program's socket")
     wait_for(lambda: windows_of(pid), what="the restarted program's window")
