@@ -182,6 +182,17 @@ describe('keys while the picker is open', () => {
     await act(async () => fireEvent.keyDown(area, { key: 'Enter' }));
     expect(onSend).toHaveBeenCalledWith(typed.replace('@Ann', '@[1:Ann]'));
   });
+
+  it('a key typed before the next frame after a pick stays where it was typed', async () => {
+    const { area } = renderComposer();
+    type(area, 'hi @an see you', 6);
+    await screen.findByRole('option', { name: /^Ann$/ });
+    await act(async () => fireEvent.keyDown(area, { key: 'Enter' }));
+    expect(area.selectionStart).toBe('hi @Ann '.length);
+    type(area, 'hi @Ann a see you', 'hi @Ann a'.length);
+    await nextFrame();
+    expect([area.value, area.selectionStart]).toEqual(['hi @Ann a see you', 'hi @Ann a'.length]);
+  });
 });
 
 describe('sending', () => {

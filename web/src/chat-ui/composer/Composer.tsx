@@ -124,6 +124,9 @@ export function Composer({
   // Between a pick and the frame that puts the caret after it, the caret stands
   // wherever the new text left it: the picking key's release reads nothing there.
   const placingCaret = useRef(false);
+  // Where a pick puts the caret, set with the picked text's own commit: a key typed before
+  // the next frame then lands after the name, and nothing moves the caret back after it.
+  const caretAfterPick = useRef<number | null>(null);
   const pickerId = useId();
 
   const setText = useCallback((next: string) => {
@@ -146,6 +149,12 @@ export function Composer({
     area.style.height = `${Math.min(full, max)}px`;
     area.style.overflowY = full > max ? 'auto' : 'hidden';
   }, [text, chat, recorderOpen]);
+
+  useLayoutEffect(() => {
+    const caret = caretAfterPick.current;
+    caretAfterPick.current = null;
+    if (caret !== null) areaRef.current?.setSelectionRange(caret, caret);
+  }, [text]);
 
   useEffect(() => {
     const area = areaRef.current;
@@ -246,13 +255,15 @@ export function Composer({
     setText(next.text);
     setMentions((list) => (list.some((m) => m.id === ref.id) ? list : [...list, ref]));
     dismiss();
+    caretAfterPick.current = next.caret;
     placingCaret.current = true;
     nextFrame(() => {
       placingCaret.current = false;
       const target = areaRef.current;
       if (!target) return;
       target.focus();
-      target.setSelectionRange(next.caret, next.caret);
+      // Typed on meanwhile: the caret is where that typing left it.
+      if (textRef.current === next.text) target.setSelectionRange(next.caret, next.caret);
     });
   };
 
