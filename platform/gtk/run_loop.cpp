@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "platform/gtk/gobject_ptr.hpp"
+
 namespace platform::gtk {
 
 void RunLoop::run(std::function<void()> ready) {
@@ -40,6 +42,15 @@ void RunLoop::finish(int code) {
   dispatch_(RunEvent{RunExit{code}});
   std::fflush(stdout);
   std::fflush(stderr);
+  // Answers already given on the session bus go out before the process ends: the tray
+  // menu's click that quits the program is answered before the quit, and ending the
+  // process first left the panel that clicked without its reply.
+  // Only a bus the session names: asking for one otherwise could start a bus on the way out.
+  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+    if (GObjectPtr<GDBusConnection> bus{g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)}) {
+      g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
+    }
+  }
   // Web processes end with the connection; skipping global destructors avoids tearing
   // down the toolkit in an order it does not expect.
   _exit(code);
