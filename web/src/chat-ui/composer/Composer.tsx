@@ -121,8 +121,8 @@ export function Composer({
   // own release, or typing on after a picked name, does not open it again.
   const queryAt = useRef<number | null>(null);
   const dismissedAt = useRef<number | null>(null);
-  // Between a pick and the frame that puts the caret after it, the caret stands
-  // wherever the new text left it: the picking key's release reads nothing there.
+  // Between a pick and the next frame, which gives the list's focus back to the text, the
+  // picking key's release reads nothing: the query it would find is the one just picked.
   const placingCaret = useRef(false);
   // Where a pick puts the caret, set with the picked text's own commit: a key typed before
   // the next frame then lands after the name, and nothing moves the caret back after it.
