@@ -234,7 +234,12 @@ Result<void> GtkShellWindow::apply_theme() {
   GtkSettings* settings = gtk_settings_get_default();
   if (settings == nullptr) return failure("no toolkit settings");
   const auto effective = own_theme_ ? own_theme_ : SystemTheme::instance().preference();
-  g_object_set(settings, "gtk-application-prefer-dark-theme", effective == Theme::Dark, nullptr);
+  const gboolean dark = effective == Theme::Dark;
+  // Setting the preference makes GTK parse its whole theme again, even to the value it
+  // already has; at start that doubled the main thread's theme work.
+  gboolean current = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+  if (current != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
   return success();
 }
 
