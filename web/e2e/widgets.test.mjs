@@ -65,8 +65,14 @@ describe('the shared widgets', () => {
     assert.ok(placed.width >= 176);
     await page.keyboard.press('Escape');
 
-    // A window smaller than the menu: its corner at 8, 8.
+    // A window smaller than the menu: its corner at 8, 8. An open menu closes when the window
+    // is resized, and the page hears of the new size at its next frame, which can come after
+    // the next right-click: the click waits for it.
+    await page.evaluate(() => {
+      window.__resized = new Promise((resolve) => addEventListener('resize', resolve, { once: true }));
+    });
     await page.setViewportSize({ width: 150, height: 120 });
+    await page.evaluate(() => window.__resized);
     await area.evaluate((element) => Object.assign(element.style, { top: '10px', height: '100px' }));
     const small = await box(area);
     await page.mouse.click(small.x + small.width / 2, small.y + small.height / 2, { button: 'right' });
