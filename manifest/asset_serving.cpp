@@ -143,13 +143,13 @@ std::string content_type_for(std::string_view key, std::span<const std::uint8_t>
 }
 
 AssetResponse serve_asset(const AssetTable& table, std::string_view configured_csp, std::string_view page_origin,
-                          std::string_view request) {
+                          std::string_view request, const AssetLoader& load) {
   const std::string path = request_path(request);
   std::string served;
   std::optional<std::vector<std::uint8_t>> bytes;
   for (const std::string& candidate : {path, path + ".html", path + "/index.html", std::string("index.html")}) {
     served = path_to_key(candidate);
-    bytes = load_asset(table, served);
+    bytes = load ? load(served) : load_asset(table, served);
     if (bytes) break;
   }
   if (!bytes) return missing_page();

@@ -1,6 +1,8 @@
 #pragma once
 // Answers the web view's requests to the page's own origin from the embedded files.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,11 +32,15 @@ std::string path_to_key(std::string_view path);
 
 std::string request_path_to_key(std::string_view request);
 
+// A file of the table by its key, decoded whole, or nothing.
+using AssetLoader = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view key)>;
+
 // The answer to one request: the file, else the path + ".html", + "/index.html", else
 // the page; 500 only when even the page is missing. `request` is the address's path
-// with any query and fragment, escapes intact.
+// with any query and fragment, escapes intact. Files come from `load`, by default
+// decoded from `table` there and then.
 AssetResponse serve_asset(const AssetTable& table, std::string_view configured_csp, std::string_view page_origin,
-                          std::string_view request);
+                          std::string_view request, const AssetLoader& load = {});
 
 // The type a file is served with: from its content's signature, else from the extension
 // of its key.

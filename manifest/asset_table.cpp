@@ -39,11 +39,16 @@ std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::
   }
 }
 
-std::optional<std::vector<std::uint8_t>> load_asset(const AssetTable& table, std::string_view key) {
+const EmbeddedAsset* find_asset(const AssetTable& table, std::string_view key) {
   const auto it = std::lower_bound(table.files.begin(), table.files.end(), key,
                                    [](const EmbeddedAsset& entry, std::string_view k) { return entry.path < k; });
-  if (it == table.files.end() || it->path != key) return std::nullopt;
-  return brotli_decompress(it->brotli);
+  return it == table.files.end() || it->path != key ? nullptr : &*it;
+}
+
+std::optional<std::vector<std::uint8_t>> load_asset(const AssetTable& table, std::string_view key) {
+  const EmbeddedAsset* file = find_asset(table, key);
+  if (file == nullptr) return std::nullopt;
+  return brotli_decompress(file->brotli);
 }
 
 std::span<const EmbeddedAsset> list_assets(const AssetTable& table) { return table.files; }

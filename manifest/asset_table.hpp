@@ -26,6 +26,9 @@ struct AssetTable {
   std::span<const PageHashes> page_hashes;
 };
 
+// The entry whose path equals `key` byte for byte, or none.
+const EmbeddedAsset* find_asset(const AssetTable& table, std::string_view key);
+
 // The bytes of the file whose path equals `key` byte for byte, decompressed in full;
 // nothing when there is no such file or its stream does not decode whole.
 std::optional<std::vector<std::uint8_t>> load_asset(const AssetTable& table, std::string_view key);

@@ -9,6 +9,7 @@
 
 #include "manifest/address_origin.hpp"
 #include "manifest/asset_serving.hpp"
+#include "manifest/prefetched_assets.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/main_thread.hpp"
 
@@ -38,8 +39,14 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view conten
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+struct AppFiles {
+  const manifest::AppManifest& manifest;
+  manifest::PrefetchedAssets assets{manifest.assets};
+};
+
 void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* manifest = static_cast<const manifest::AppManifest*>(data);
+  auto* files = static_cast<AppFiles*>(data);
+  const auto& manifest = files->manifest;
   // Serve by the path as the address carries it (escapes intact); the serving decodes.
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   std::string_view rest(uri);
@@ -48,7 +55,8 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
     auto path_start = rest.find_first_of("/?#");
     rest = path_start == std::string_view::npos ? std::string_view("/") : rest.substr(path_start);
   }
-  auto answer = manifest::serve_asset(manifest->assets, manifest->content_security_policy, APP_ORIGIN, rest);
+  auto answer = manifest::serve_asset(manifest.assets, manifest.content_security_policy, APP_ORIGIN, rest,
+                                      [files](std::string_view key) { return files->assets.load(key); });
   GBytesPtr body(g_bytes_new(answer.body.data(), answer.body.size()));
   finish(request, answer.status, answer.content_type, answer.headers, body.get());
 }
@@ -166,8 +174,9 @@ std::string origin_of(const char* uri) {
 }
 
 void register_app_scheme(WebKitWebContext* context, const manifest::AppManifest& manifest) {
-  webkit_web_context_register_uri_scheme(context, APP_SCHEME, serve_app_request,
-                                         const_cast<manifest::AppManifest*>(&manifest), nullptr);
+  // The files start decoding now, while the web processes start.
+  webkit_web_context_register_uri_scheme(context, APP_SCHEME, serve_app_request, new AppFiles{manifest},
+                                         [](gpointer data) { delete static_cast<AppFiles*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, APP_SCHEME);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, APP_SCHEME);
