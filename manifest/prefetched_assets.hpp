@@ -1,8 +1,8 @@
 #pragma once
-// The embedded files decoded ahead, on a thread of their own. Decoding the fonts and the
-// main script takes the thread that answers the web view well over 10 ms, in the middle of
-// the first page load; decoded while the toolkit and the web processes start, they are
-// ready by the time the page asks for them.
+// The embedded files decoded ahead, on a thread of their own. Decoding the main script and
+// the fonts takes the thread that answers the web view over 10 ms while the first page
+// loads and draws its text; decoded while the toolkit and the web processes start, they
+// are ready by the time the page asks for them.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
