@@ -456,7 +456,8 @@ def alive(pid):
     try:
         with open(f"/proc/{pid}/stat") as f:
             return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
+    # Reaped before the open, or between the open and the read (the read then fails with ESRCH).
+    except (FileNotFoundError, ProcessLookupError):
         return False
 
 
