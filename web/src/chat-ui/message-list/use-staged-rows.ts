@@ -12,14 +12,17 @@ import type { WindowRange } from './window-math';
 
 /**
  * Time for adding one batch of rows (render, commit and layout). The frame's
- * paint of the new rows comes on top and takes about as long again, and a busy
- * machine stretches both: this leaves room under 50 ms.
+ * paint of the new rows comes on top, and in the program's web view the next
+ * frame starts a display interval after this one has ended: a batch must stay
+ * well under half of 50 ms. A busy machine stretches all of it.
  */
 const BATCH_BUDGET_MS = 10;
-/** Rows of the first batch, before the time of a row is known. */
-const FIRST_BATCH_ROWS = 20;
-// Even on a slow machine a move of 120 rows is in within twenty frames.
-const MIN_BATCH_ROWS = 6;
+/** Rows of the first batch, before the time of a row is known: a small one, as a slow engine needs. */
+const FIRST_BATCH_ROWS = 6;
+// In the program's web view a batch's layout costs about as much for 2 rows as
+// for 7, so the budget would bring it down to 2 rows, and fewer rows only take
+// more frames: there a move of 120 rows comes 3 rows a frame, in Chromium 6.
+const MIN_BATCH_ROWS = 3;
 const MAX_BATCH_ROWS = 60;
 
 export interface StagedRowsOptions {
