@@ -236,7 +236,7 @@ describe('chat bubbles, composer and picker', () => {
 describe('accessibility of the chat UI gallery', () => {
   const suite = pageSuite({ root: FIXTURES });
 
-  // Reduced motion still leaves a 0.01 ms transition on every colour: let it finish.
+  // Checked once the dark theme has been styled and painted.
   const settled = (page) =>
     page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)))));
   const dark = async (page) => {

@@ -99,7 +99,7 @@ describe('the built page', () => {
     await page.close();
   });
 
-  it('reduced motion stops the pop animation but keeps the spinner turning', async () => {
+  it('reduced motion stops the pop animation and transitions but keeps the spinner turning', async () => {
     const page = await openPage();
     await page.evaluate(() => {
       for (const name of ['pop', 'rec', 'spin']) {
@@ -121,6 +121,14 @@ describe('the built page', () => {
     assert.equal((await animation('pop')).split(' ')[0], 'none');
     assert.equal((await animation('rec')).split(' ')[0], 'none');
     assert.equal(await animation('spin'), 'spin 1s infinite');
+    // Nor does a change of style wait for a frame: the value read just after it is the new one.
+    const changed = await page.$eval('#pop', (element) => {
+      element.style.marginTop = '0px';
+      getComputedStyle(element).marginTop;
+      element.style.marginTop = '40px';
+      return getComputedStyle(element).marginTop;
+    });
+    assert.equal(changed, '40px');
     await page.close();
   });
 });
