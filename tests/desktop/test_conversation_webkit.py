@@ -234,7 +234,12 @@ class ConversationInTheProgram(ServiceCase):
         count = self.state(s)["rows"]
         for i in range(300 - count + 2):
             self.post(self.other, BIG, f"Filling up {i}")
-        wait_for(lambda: self.state(s)["rows"] == 300 and self.state(s)["distance"] < 48, what="300 rows at the bottom")
+        seen = []
+        try:
+            wait_for(lambda: seen.append(self.state(s)) or (seen[-1]["rows"] == 300 and seen[-1]["distance"] < 48),
+                     what="300 rows at the bottom")
+        except AssertionError:
+            self.fail(f"no 300 rows at the bottom; last seen {seen[-1]}, the jump button {s.execute(LABEL)}")
         last = self.post(self.other, BIG, "One more at the cap")
         wait_for(lambda: self.state(s)["last"] == last["id"], what="the newest row")
         self.assertEqual(self.state(s)["rows"], 300)
