@@ -1,7 +1,8 @@
+import { InfiniteQueryObserver } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { queryClient } from '../foundation/query-client';
-import type { Message } from '../foundation/schemas';
-import { fetchMessages } from './api';
+import type { Message, MessageSlice } from '../foundation/schemas';
+import { fetchMessages, type MessageCursor } from './api';
 import {
   appendAtLiveEdge,
   createMessageFlattener,
@@ -63,6 +64,36 @@ describe('appendAtLiveEdge', () => {
   it('says duplicate when the same message comes twice', () => {
     putMessages(1, [slice([1])]);
     expect([appendAtLiveEdge(1, message(5)), appendAtLiveEdge(1, message(5))]).toEqual(['added', 'duplicate']);
+  });
+
+  // A page fetch writes the pages it started from with its own result: what arrived meanwhile
+  // must still be there after it, once.
+  type Observer = InfiniteQueryObserver<MessageSlice, Error, MessagesData, ReturnType<typeof messagesKey>, MessageCursor>;
+  const fetches: { name: string; run: (observer: Observer) => Promise<unknown>; page: MessageSlice }[] = [
+    { name: 'an older page', run: (o) => o.fetchPreviousPage(), page: slice([1, 2], { hasMoreBefore: false }) },
+    { name: 'every page again', run: (o) => o.refetch(), page: slice([3, 4]) },
+  ];
+  it.each(fetches)('keeps the arrivals during $name', async ({ run, page }) => {
+    putMessages(1, [slice([3, 4], { hasMoreBefore: true })]);
+    let answer!: (value: MessageSlice) => void;
+    const observer: Observer = new InfiniteQueryObserver(queryClient, {
+      queryKey: messagesKey(1),
+      queryFn: () => new Promise<MessageSlice>((resolve) => (answer = resolve)),
+      initialPageParam: {} as MessageCursor,
+      getPreviousPageParam: (first: MessageSlice): MessageCursor | undefined => (first.hasMoreBefore ? { before: first.messages[0]!.id } : undefined),
+      getNextPageParam: () => undefined,
+      staleTime: Infinity,
+    });
+    const stop = observer.subscribe(() => {});
+    const fetching = run(observer);
+    expect(appendAtLiveEdge(1, message(5))).toBe('added');
+    expect(appendAtLiveEdge(1, message(6))).toBe('added');
+    answer(page);
+    await fetching;
+    stop();
+    const ids = flattenMessages(cachedMessages(1)).map((m) => m.id);
+    expect(ids.slice(-2)).toEqual([5, 6]);
+    expect(new Set(ids).size).toBe(ids.length);
   });
 });
 

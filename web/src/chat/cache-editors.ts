@@ -119,6 +119,22 @@ export function createMessageFlattener(): (data: MessagesData | undefined) => Me
   };
 }
 
+// A page fetch of a group's messages (an older page, a newer one, all of them
+// again) ends by writing the pages it started from with what it fetched, and a
+// cancelled one puts back the data it started from: either way over the
+// messages that arrived while it was under way. Those are kept here by the
+// query's hash and added again as soon as the fetch has written its data.
+const arrivedDuringFetch = new Map<string, { groupId: number; messages: Message[] }>();
+
+queryClient.getQueryCache().subscribe((event) => {
+  if (event.type === 'removed') arrivedDuringFetch.delete(event.query.queryHash);
+  if (event.type !== 'updated' || event.query.state.fetchStatus === 'fetching') return;
+  const held = arrivedDuringFetch.get(event.query.queryHash);
+  if (!held) return;
+  arrivedDuringFetch.delete(event.query.queryHash);
+  for (const message of held.messages) appendAtLiveEdge(held.groupId, message);
+});
+
 /** Adds a new message after the newest loaded one, when the newest page is loaded. */
 export function appendAtLiveEdge(groupId: number, message: Message): AppendResult {
   const data = messagesData(groupId);
@@ -129,6 +145,12 @@ export function appendAtLiveEdge(groupId: number, message: Message): AppendResul
   const last = pages[pages.length - 1]!;
   pages[pages.length - 1] = { ...last, messages: [...last.messages, message] };
   queryClient.setQueryData<MessagesData>(messagesKey(groupId), { ...data, pages });
+  const query = queryClient.getQueryCache().find<MessagesData>({ queryKey: messagesKey(groupId), exact: true });
+  if (query?.state.fetchStatus === 'fetching') {
+    const held = arrivedDuringFetch.get(query.queryHash) ?? { groupId, messages: [] };
+    held.messages.push(message);
+    arrivedDuringFetch.set(query.queryHash, held);
+  }
   return 'added';
 }
 
