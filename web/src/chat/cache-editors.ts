@@ -120,9 +120,8 @@ export function createMessageFlattener(): (data: MessagesData | undefined) => Me
 }
 
 // A page fetch of a group's messages (an older page, a newer one, all of them
-// again) ends by writing the pages it started from with what it fetched, and a
-// cancelled one puts back the data it started from: either way over the
-// messages that arrived while it was under way. Those are kept here by the
+// again) ends by writing the pages it started from with what it fetched: over
+// the messages that arrived while it was under way. Those are kept here by the
 // query's hash and added again as soon as the fetch has written its data.
 const arrivedDuringFetch = new Map<string, { groupId: number; messages: Message[] }>();
 
