@@ -236,13 +236,8 @@ describe('chat bubbles, composer and picker', () => {
 describe('accessibility of the chat UI gallery', () => {
   const suite = pageSuite({ root: FIXTURES });
 
-  // Checked once the dark theme has been styled and painted.
-  const settled = (page) =>
-    page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)))));
-  const dark = async (page) => {
-    await page.getByRole('button', { name: 'Dark theme' }).click();
-    await settled(page);
-  };
+  // The click sets the theme at once, and reduced motion leaves no colour transition to wait for.
+  const dark = (page) => page.getByRole('button', { name: 'Dark theme' }).click();
   const STATES = {
     'at rest': async () => {},
     'in the dark theme': dark,
