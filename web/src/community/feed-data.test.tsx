@@ -177,6 +177,45 @@ describe('saves', () => {
     expect(ids).toEqual([[5, 6], [7]]);
   });
 
+  // Quick clicks on post 1, each request settled in the order given (null: refused):
+  // the post and the saved list end on what the service last confirmed, or as they
+  // stood before the first click.
+  const savedIds = () => client.getQueryData<PostPages>(savedPostsKey())!.pages.map((page) => page.data.map((p) => p.id));
+  it.each([
+    { name: 'a save that fails', from: false, clicks: 1, settled: [[0, false]], ends: false },
+    { name: 'save and unsave, both refused in order', from: false, clicks: 2, settled: [[0, false], [1, false]], ends: false },
+    { name: 'save and unsave, both refused, the unsave first', from: false, clicks: 2, settled: [[1, false], [0, false]], ends: false },
+    { name: 'three clicks, all refused', from: false, clicks: 3, settled: [[0, false], [2, false], [1, false]], ends: false },
+    { name: 'a save that went through and an unsave that failed', from: false, clicks: 2, settled: [[0, true], [1, false]], ends: true },
+    { name: 'an unsave that failed before the save went through', from: false, clicks: 2, settled: [[1, false], [0, true]], ends: true },
+    { name: 'a save answered after the unsave that followed it', from: false, clicks: 2, settled: [[1, true], [0, true]], ends: true },
+    { name: 'three clicks, only the unsave going through, last', from: false, clicks: 3, settled: [[0, false], [2, false], [1, true]], ends: false },
+    { name: 'unsave and save of a saved post, both refused', from: true, clicks: 2, settled: [[0, false], [1, false]], ends: true },
+  ] as const)('$name', async ({ from, clicks, settled, ends }) => {
+    const start = post(1, { is_saved: from, saved_at: from ? '2026-01-01T00:00:00Z' : null });
+    client.setQueryData(feedKey(), pages([start]));
+    client.setQueryData(savedPostsKey(), pages([post(5, { is_saved: true }), ...(from ? [start] : [])], [post(7, { is_saved: true })]));
+    const requests: ReturnType<typeof deferred<void>>[] = [];
+    const request = () => {
+      const next = deferred<void>();
+      requests.push(next);
+      return next.promise;
+    };
+    vi.spyOn(postsApi, 'savePost').mockImplementation(request);
+    vi.spyOn(postsApi, 'unsavePost').mockImplementation(request);
+    const { result } = renderHook(() => useSaveToggle(), { wrapper });
+    for (let click = 0; click < clicks; click++) {
+      const shown = feedPost(1);
+      act(() => result.current.mutate({ post: shown, saved: shown.is_saved }));
+      await waitFor(() => expect(feedPost(1).is_saved).toBe(!shown.is_saved));
+    }
+    for (const [index, through] of settled) {
+      await act(async () => (through ? requests[index]!.resolve() : requests[index]!.reject(new ApiError('down', 500))));
+    }
+    expect(feedPost(1).is_saved).toBe(ends);
+    expect(savedIds()).toEqual(ends ? [from ? [5, 1] : [1, 5], [7]] : [[5], [7]]);
+  });
+
   it('overlapping saves fetch the saved list once, when the later ends', async () => {
     const first = deferred<void>();
     const second = deferred<void>();

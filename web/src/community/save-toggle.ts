@@ -1,14 +1,17 @@
-// Saving a post for later: flags change at once in every copy, the saved list
-// gains or loses the post, a failure puts everything back, and only the last
-// of overlapping saves fetches the saved list again.
+// Saving a post for later: flags change at once in every copy, and the saved
+// list gains or loses the post. Quick clicks on one post end at what the
+// service last confirmed, or at what the post showed before the first click
+// when every request failed (its old place on the saved list included); only
+// the last of overlapping saves fetches the saved list again.
 import { useMutation, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { errorMessage } from '../foundation/api-error';
 import { mapPageRows, optimisticCallbacks, type OptimisticWrite } from '../foundation/optimistic';
-import { savedPostsKey, savePostMutationKey } from '../foundation/post-keys';
+import { postKey, savedPostsKey, savePostMutationKey } from '../foundation/post-keys';
 import type { Post } from '../foundation/schemas';
 import { toast } from '../foundation/toast';
-import { postCacheKeys, updatePostInCaches, type PostPages } from './post-caches';
+import { findCachedPost, postCacheKeys, updatePostInCaches, type PostPages } from './post-caches';
 import { savePost, unsavePost } from './posts-api';
+import { toggleRuns, type ToggleClick } from './toggle-runs';
 
 export interface SaveToggle {
   post: Post;
@@ -40,40 +43,69 @@ function putAtTop(data: PostPages | undefined, post: Post): PostPages | undefine
   return mapPageRows(data, (rows, page) => (page === 0 ? [post, ...rows] : rows));
 }
 
+/** Puts the row back at its old place; a copy that a later click put at the top leaves it. */
 function restoreAt(data: PostPages | undefined, place: SavedPlace): PostPages | undefined {
-  if (!data || findPlace(data, place.row.id) || !data.pages[place.page]) return data;
+  const now = findPlace(data, place.row.id);
+  if (!data || !data.pages[place.page] || (now && now.page === place.page && now.index === place.index)) return data;
   return mapPageRows(data, (rows, page) => {
-    if (page !== place.page) return rows;
-    const next = [...rows];
-    next.splice(Math.min(place.index, next.length), 0, { ...place.row, is_saved: true });
+    const next = rows.filter((row) => row.id !== place.row.id);
+    if (page === place.page) next.splice(Math.min(place.index, next.length), 0, { ...(now?.row ?? place.row), is_saved: true });
     return next;
   });
 }
 
-function applySaved(client: QueryClient, post: Post, saved: boolean): void {
-  const savedAt = saved ? new Date().toISOString() : null;
-  updatePostInCaches(client, post.id, (row) => ({ ...row, is_saved: saved, saved_at: savedAt }));
-  client.setQueryData<PostPages>(savedPostsKey(), (data) =>
-    saved ? putAtTop(data, { ...post, is_saved: true, saved_at: savedAt }) : withoutPost(data, post.id),
-  );
+/**
+ * The post's save as the service last confirmed it. place: where a saved post
+ * stands on the saved list, its old place or "top" for a save made now (null:
+ * the list is left as it is).
+ */
+interface ConfirmedSave {
+  is_saved: boolean;
+  saved_at: string | null;
+  place: SavedPlace | 'top' | null;
 }
 
-function saveWrite(client: QueryClient): OptimisticWrite<SaveToggle, SavedPlace | null, unknown> {
+interface SaveClick {
+  click: ToggleClick<ConfirmedSave>;
+  /** What this click's request asks the service to hold. */
+  wanted: ConfirmedSave;
+}
+
+const saveRuns = toggleRuns<ConfirmedSave>();
+
+function shownSave(client: QueryClient, post: Post): ConfirmedSave {
+  const shown = client.getQueryData<Post>(postKey(post.id)) ?? findCachedPost(client, post.id) ?? post;
+  const place = findPlace(client.getQueryData<PostPages>(savedPostsKey()), post.id);
+  return { is_saved: shown.is_saved, saved_at: shown.saved_at ?? null, place };
+}
+
+/** The flags in every copy; an unsaved post leaves the saved list, a saved one goes to its place there. */
+function showSave(client: QueryClient, post: Post, { is_saved, saved_at, place }: ConfirmedSave): void {
+  updatePostInCaches(client, post.id, (row) => ({ ...row, is_saved, saved_at }));
+  client.setQueryData<PostPages>(savedPostsKey(), (data) => {
+    if (!is_saved) return withoutPost(data, post.id);
+    if (place === 'top') return putAtTop(data, { ...post, is_saved, saved_at });
+    return place ? restoreAt(data, place) : data;
+  });
+}
+
+function saveWrite(client: QueryClient): OptimisticWrite<SaveToggle, SaveClick, unknown> {
   return {
     touches: ({ post }) => postCacheKeys(post.id),
     apply: ({ post, saved }) => {
-      const place = findPlace(client.getQueryData<PostPages>(savedPostsKey()), post.id);
-      applySaved(client, post, !saved);
-      return place;
+      const click = saveRuns.click(client, post.id, () => shownSave(client, post));
+      const wanted: ConfirmedSave = saved
+        ? { is_saved: false, saved_at: null, place: null }
+        : { is_saved: true, saved_at: new Date().toISOString(), place: 'top' };
+      showSave(client, post, wanted);
+      return { click, wanted };
     },
-    restore: ({ post, saved }, place, error) => {
-      updatePostInCaches(client, post.id, (row) => ({ ...row, is_saved: saved, saved_at: post.saved_at }));
-      client.setQueryData<PostPages>(savedPostsKey(), (data) =>
-        saved ? (place ? restoreAt(data, place) : data) : withoutPost(data, post.id),
-      );
+    restore: ({ saved }, _click, error) => {
       toast.error(errorMessage(error, saved ? 'Could not unsave the post.' : 'Could not save the post.'));
     },
-    settle: () => {
+    // A failed request ends like any other: the run shows what the service last confirmed.
+    settle: ({ post }, { click, wanted }, _answer, error) => {
+      if (saveRuns.settle(client, post.id, click, error ? undefined : wanted)) showSave(client, post, click.run.confirmed);
       if (client.isMutating({ mutationKey: savePostMutationKey() }) <= 1) {
         void client.invalidateQueries({ queryKey: savedPostsKey() });
       }
