@@ -4,7 +4,9 @@ import type { ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../foundation/api-error';
 import { blockUser, hidePost, unblockUser, unhidePost } from '../foundation/moderation-api';
+import { feedKey, postKey, savedPostsKey, trendingKey } from '../foundation/post-keys';
 import { queryClient } from '../foundation/query-client';
+import type { Post } from '../foundation/schemas';
 import { getToasts, type Toast } from '../foundation/toast';
 import { isBlocked, setBlocked } from './blocks';
 import { useHideBlock } from './hide-block';
@@ -78,6 +80,42 @@ describe('useHideBlock', () => {
     await act(async () => blocked!.action!.onClick());
     await waitFor(() => expect(newToasts().map((t) => `${t.kind}: ${t.message}`)).toEqual(['info: this user unblocked']));
     expect(isBlocked(40)).toBe(false);
+  });
+
+  it('block: no cached list or post entry shows the member\'s posts, and every feed is fetched again when next shown', async () => {
+    const post = (id: number, userId: number) => ({ id, user: { id: userId, name: `member ${userId}` }, is_hidden: false }) as Post;
+    const pages = (...posts: Post[]) => ({ pages: [{ data: posts, current_page: 1, last_page: 1 }], pageParams: [1] });
+    queryClient.clear();
+    const lists = [feedKey(), feedKey({ categoryId: 3 }), savedPostsKey()];
+    for (const key of lists) queryClient.setQueryData(key, pages(post(1, 7), post(2, 40), post(3, 40)));
+    queryClient.setQueryData(trendingKey(), [post(2, 40), post(1, 7)]);
+    queryClient.setQueryData(postKey(2), post(2, 40));
+    queryClient.setQueryData(postKey(1), post(1, 7));
+    // A search feed's answer, composed before the block, is still on its way.
+    let late!: (value: unknown) => void;
+    const searchFeed = feedKey({ search: 'kiln' });
+    void queryClient.fetchQuery({ queryKey: searchFeed, queryFn: () => new Promise((resolve) => (late = resolve)) }).catch(() => {});
+    const refetched = vi.fn(async () => pages(post(1, 7)));
+    queryClient.getQueryCache().find({ queryKey: searchFeed })!.setOptions({ queryKey: searchFeed, queryFn: refetched });
+    vi.mocked(blockUser).mockResolvedValueOnce();
+    const { result } = renderHook(() => useHideBlock(), { wrapper });
+
+    act(() => result.current.setConfirm({ kind: 'block', userId: 40, name: 'Gus' }));
+    await act(async () => result.current.run());
+    await waitFor(() => expect(isBlocked(40)).toBe(true));
+    late(pages(post(2, 40)));
+    await waitFor(() => expect(refetched).toHaveBeenCalled());
+    await waitFor(() => expect(queryClient.getQueryState(searchFeed)?.fetchStatus).toBe('idle'));
+
+    const ids = (key: readonly unknown[]) => {
+      const data = queryClient.getQueryData<{ pages: { data: Post[] }[] } | Post[]>(key)!;
+      return (Array.isArray(data) ? data : data.pages.flatMap((page) => page.data)).map((p) => p.id);
+    };
+    for (const key of [...lists, trendingKey(), searchFeed]) expect(ids(key), JSON.stringify(key)).toEqual([1]);
+    for (const key of [feedKey(), feedKey({ categoryId: 3 })]) expect(queryClient.getQueryState(key)?.isInvalidated, JSON.stringify(key)).toBe(true);
+    expect(queryClient.getQueryData(postKey(2))).toBeUndefined();
+    expect(queryClient.getQueryData(postKey(1))).toBeDefined();
+    setBlocked(40, false);
   });
 
   it('hide: toast with Undo and onHidden; a failed hide says so and calls nothing', async () => {

@@ -1,10 +1,14 @@
 // Hiding a post and blocking a member: one confirmation, the request, a toast
-// with Undo, and a refresh of every cache that may show what was hidden.
+// with Undo, and a refresh of every cache that may show what was hidden: the
+// hidden post, or every post of the blocked member, leaves the cached post lists
+// at once, wherever the member did it from.
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useCallback, useState } from 'react';
 import { errorMessage } from '../foundation/api-error';
 import { blockUser, blocksKey, hidePost, unblockUser, unhidePost } from '../foundation/moderation-api';
+import { cancelFetches, resumeFetches } from '../foundation/optimistic';
 import { allCommentsKey, allFeedsKey } from '../foundation/post-keys';
+import { postListKeys, removeMemberPosts, removePostsFromLists } from '../foundation/post-removal';
 import { toast } from '../foundation/toast';
 import { useLatest } from '../foundation/use-latest';
 import { setBlocked } from './blocks';
@@ -37,10 +41,21 @@ export function hideBlockDialogProps(confirm: HideBlockConfirm | null): HideBloc
   return { title: '', body: '', confirmLabel: '' };
 }
 
-function refresh(client: QueryClient): void {
+/**
+ * Asks again for every list that may show what was hidden. `removeNow` takes
+ * it out of the cached post lists first: a list not on screen is only marked
+ * for a refetch when it is next shown, and until then would still list it. The
+ * removal comes before the invalidation, since a cache write counts as fresh
+ * data and would take the invalidation back; a list answer already on its way,
+ * composed before the change, is dropped and asked for again.
+ */
+function refresh(client: QueryClient, removeNow?: () => void): void {
+  const interrupted = removeNow ? cancelFetches(client, postListKeys()) : [];
+  removeNow?.();
   for (const queryKey of [allFeedsKey(), allCommentsKey(), allMessagesKey(), allGroupsKey(), blocksKey()]) {
     void client.invalidateQueries({ queryKey });
   }
+  resumeFetches(interrupted);
 }
 
 async function hide(client: QueryClient, postId: number, onHidden?: (postId: number) => void): Promise<void> {
@@ -61,7 +76,7 @@ async function hide(client: QueryClient, postId: number, onHidden?: (postId: num
     refresh(client);
   };
   toast.success('Post hidden', { action: { label: 'Undo', onClick: () => void undo() } });
-  refresh(client);
+  refresh(client, () => removePostsFromLists(client, (post) => post.id === postId));
   onHidden?.(postId);
 }
 
@@ -90,7 +105,7 @@ async function block(
     refresh(client);
   };
   toast.success(`${name} blocked`, { action: { label: 'Undo', onClick: () => void undo() } });
-  refresh(client);
+  refresh(client, () => removeMemberPosts(client, userId));
   onBlocked?.(userId);
 }
 

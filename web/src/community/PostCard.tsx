@@ -26,7 +26,7 @@ import { ReportDialog, type ReportTarget } from '../foundation/ui/ReportDialog';
 import { useContextMenu } from '../foundation/ui/use-context-menu';
 import { EditPostDialog } from './composer/EditPostDialog';
 import { useLikeToggle } from './like-toggle';
-import { removeDeletedPost, usePostRemover } from './post-caches';
+import { removeDeletedPost } from './post-caches';
 import { sortedImages } from './post-images';
 import { deletePost } from './posts-api';
 import { useSaveToggle } from './save-toggle';
@@ -56,7 +56,6 @@ export function PostCard({ post, detail = false, className }: PostCardProps) {
   const me = useMe();
   const like = useLikeToggle();
   const save = useSaveToggle();
-  const removePost = usePostRemover();
   const postMenu = useContextMenu();
   const imageMenu = useContextMenu();
   const [menuImage, setMenuImage] = useState<string | null>(null);
@@ -78,16 +77,8 @@ export function PostCard({ post, detail = false, className }: PostCardProps) {
   const leaveForHome = () => {
     if (detail) void navigate({ to: '/home', replace: true });
   };
-  const hideBlock = useHideBlock({
-    onHidden: (id) => {
-      removePost(id);
-      leaveForHome();
-    },
-    onBlocked: () => {
-      removePost(post.id);
-      leaveForHome();
-    },
-  });
+  // The flow has taken the hidden post, or the blocked member's posts, out of the cached lists.
+  const hideBlock = useHideBlock({ onHidden: leaveForHome, onBlocked: leaveForHome });
 
   // Measured after layout and again whenever the text box changes size.
   const clamped = !detail && Boolean(post.content);

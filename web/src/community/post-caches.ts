@@ -3,6 +3,7 @@
 import { useQueryClient, type InfiniteData, type QueryClient, type QueryKey } from '@tanstack/react-query';
 import { useCallback } from 'react';
 import { cancelFetches, mapPageRows, resumeFetches } from '../foundation/optimistic';
+import { postListKeys, removePostsFromLists } from '../foundation/post-removal';
 import { allFeedsKey, postKey, savedPostsKey, trendingKey } from '../foundation/post-keys';
 import type { Paginated, Post } from '../foundation/schemas';
 
@@ -40,22 +41,25 @@ export function postCacheKeys(id: number): QueryKey[] {
   return [allFeedsKey(), trendingKey(), savedPostsKey(), postKey(id)];
 }
 
-function updateIn(posts: Post[], id: number, update: PostUpdater): Post[] {
-  return posts.some((post) => post.id === id) ? posts.map((post) => (post.id === id ? update(post) : post)) : posts;
-}
+const holds = (posts: Post[], id: number) => posts.some((post) => post.id === id);
+const updateIn = (posts: Post[], id: number, update: PostUpdater) => posts.map((post) => (post.id === id ? update(post) : post));
 
+/**
+ * Edits the post in every copy. A list without it is not written (an updater's
+ * undefined writes nothing): a write counts as fresh data and would take back
+ * an invalidation or the staleness of a list that the edit never touched.
+ */
 export function updatePostInCaches(client: QueryClient, id: number, update: PostUpdater): void {
-  client.setQueriesData<PostPages>({ queryKey: allFeedsKey() }, (data) => mapPageRows(data, (posts) => updateIn(posts, id, update)));
-  client.setQueryData<PostPages>(savedPostsKey(), (data) => mapPageRows(data, (posts) => updateIn(posts, id, update)));
-  client.setQueryData<Post[]>(trendingKey(), (list) => (list ? updateIn(list, id, update) : list));
-  client.setQueryData<Post>(postKey(id), (post) => (post ? update(post) : post));
+  const inPages = (data: PostPages | undefined) =>
+    data?.pages.some((page) => holds(page.data, id)) ? mapPageRows(data, (posts) => updateIn(posts, id, update)) : undefined;
+  client.setQueriesData<PostPages>({ queryKey: allFeedsKey() }, inPages);
+  client.setQueryData<PostPages>(savedPostsKey(), inPages);
+  client.setQueryData<Post[]>(trendingKey(), (list) => (list && holds(list, id) ? updateIn(list, id, update) : undefined));
+  client.setQueryData<Post>(postKey(id), (post) => (post ? update(post) : undefined));
 }
 
 export function removePostFromCaches(client: QueryClient, id: number): void {
-  const without = (posts: Post[]) => (posts.some((post) => post.id === id) ? posts.filter((post) => post.id !== id) : posts);
-  client.setQueriesData<PostPages>({ queryKey: allFeedsKey() }, (data) => mapPageRows(data, without));
-  client.setQueryData<PostPages>(savedPostsKey(), (data) => mapPageRows(data, without));
-  client.setQueryData<Post[]>(trendingKey(), (list) => (list ? without(list) : list));
+  removePostsFromLists(client, (post) => post.id === id);
 }
 
 /**
@@ -64,7 +68,7 @@ export function removePostFromCaches(client: QueryClient, id: number): void {
  * again, now without the post.
  */
 export function removeDeletedPost(client: QueryClient, id: number): void {
-  const interrupted = cancelFetches(client, [allFeedsKey(), trendingKey(), savedPostsKey()]);
+  const interrupted = cancelFetches(client, postListKeys());
   removePostFromCaches(client, id);
   client.removeQueries({ queryKey: postKey(id), exact: true });
   resumeFetches(interrupted);
@@ -73,9 +77,4 @@ export function removeDeletedPost(client: QueryClient, id: number): void {
 export function usePostUpdater(): (id: number, update: PostUpdater) => void {
   const client = useQueryClient();
   return useCallback((id, update) => updatePostInCaches(client, id, update), [client]);
-}
-
-export function usePostRemover(): (id: number) => void {
-  const client = useQueryClient();
-  return useCallback((id) => removePostFromCaches(client, id), [client]);
 }

@@ -32,6 +32,11 @@ export function savePostMutationKey() {
   return ['save-post'] as const;
 }
 
+/** Prefix of every post's own entry. */
+export function allPostEntriesKey() {
+  return ['post'] as const;
+}
+
 export function postKey(id: number) {
   return ['post', id] as const;
 }
