@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Comment, Experience, Partner } from '../foundation/schemas';
 import { experienceDateText, experiencePlace, experienceStatus } from './home/experience-text';
 import { directoryLetter, groupPartnersByLetter, isPdfAddress, partnerWebsiteUrl, sortPartners } from './partners/directory';
-import { buildCommentTree, commentsRemovedBy, deleteConfirmText, removeComment, type CommentPages } from './post-detail/comment-tree';
+import { buildCommentTree, deleteConfirmText, removeComment, repliesUnder, type CommentPages } from './post-detail/comment-tree';
 import { getRecentPartners, rememberRecentPartner } from './partners/recents';
 
 const comment = (id: number, parent_id: number | null = null, children: Comment[] = []): Comment =>
@@ -27,14 +27,35 @@ describe('comment tree', () => {
     expect(tree.flatMap((c) => c.children).every((child) => child.children.length === 0)).toBe(true);
   });
 
-  it('deleting a top-level comment with 2 replies removes 3 from the count; a reply 1 and its thread count', () => {
-    const top = comment(1, null, [comment(2, 1), comment(3, 1)]);
-    expect(commentsRemovedBy(top)).toBe(3);
-    expect(deleteConfirmText(top)).toEqual({ title: 'Delete this comment?', body: "Its 2 replies go with it. This can't be undone." });
-    const after = removeComment(pagesOf([{ ...top, replies_count: 2 }]), top.children[0]!);
-    expect(after!.pages[0]!.data[0]).toMatchObject({ replies_count: 1, children: [{ id: 3 }] });
-    expect(commentsRemovedBy(top.children[0]!)).toBe(1);
-    expect(deleteConfirmText(top.children[0]!).title).toBe('Delete this reply?');
+  // A thread as the service sends it: 1 with the replies 2 (itself answered by 4 and 5) and 3;
+  // the tree shows 2 to 5 on one level under 1.
+  const thread = () => pagesOf([{ ...comment(1, null, [comment(2, 1, [comment(4, 2), comment(5, 2)]), comment(3, 1)]), replies_count: 2 }]);
+  const ids = (pages: CommentPages | undefined) => shape(buildCommentTree(pages));
+  it.each([
+    { name: 'a top-level comment with its 4 replies', pages: thread(), id: 1, removed: 5, body: "Its 4 replies go with it. This can't be undone.", left: [] },
+    { name: 'a reply without replies', pages: thread(), id: 3, removed: 1, body: "This can't be undone.", left: [[1, [2, 4, 5]]] },
+    { name: 'a reply with 2 replies', pages: thread(), id: 2, removed: 3, body: "Its 2 replies go with it. This can't be undone.", left: [[1, [3]]] },
+    {
+      name: 'a reply whose one reply stands on a later page',
+      pages: pagesOf([comment(1, null, [comment(2, 1)])], [comment(6, 2)]),
+      id: 2,
+      removed: 2,
+      body: "Its reply goes with it. This can't be undone.",
+      left: [1],
+    },
+  ])('deleting $name', ({ pages, id, removed, body, left }) => {
+    const all = buildCommentTree(pages).flatMap((top) => [top, ...top.children]);
+    const target = all.find((c) => c.id === id)!;
+    const replies = repliesUnder(pages, id).size;
+    expect(deleteConfirmText(target, replies)).toEqual({ title: id === 1 ? 'Delete this comment?' : 'Delete this reply?', body });
+    const after = removeComment(pages, target);
+    expect(after.gone.size).toBe(removed);
+    expect(ids(after.data)).toEqual(left);
+  });
+
+  it('deleting a reply lowers its parent\'s reply count by 1', () => {
+    const after = removeComment(thread(), comment(3, 1));
+    expect(after.data!.pages[0]!.data[0]).toMatchObject({ replies_count: 1 });
   });
 });
 

@@ -22,10 +22,10 @@ import { BackHeader } from './BackHeader';
 import { useComments } from './comment-queries';
 import {
   buildCommentTree,
-  commentsRemovedBy,
   deleteConfirmText,
   firstNameOf,
   removeComment,
+  repliesUnder,
   replaceComment,
   type CommentPages,
 } from './comment-tree';
@@ -53,7 +53,8 @@ export function PostDetailPage() {
   const [reply, setReply] = useState<CommentReplyTarget | null>(null);
   const [expanded, setExpanded] = useState<ReadonlySet<number>>(() => new Set(search.parent ? [search.parent] : []));
   const [toDelete, setToDelete] = useState<Comment | null>(null);
-  const [sendError, setSendError] = useState<string | null>(null);
+  // A refused comment's error belongs to the box it was sent from (by its draft key).
+  const [sendError, setSendError] = useState<{ box: string; text: string } | null>(null);
   const expand = (id: number) => setExpanded((set) => (set.has(id) ? set : new Set(set).add(id)));
   const jump = useCommentJump({ target: search.comment, parent: search.parent, comments, tree, expanded, expand });
 
@@ -65,16 +66,20 @@ export function PostDetailPage() {
   const editPages = (change: (data: CommentPages | undefined) => CommentPages | undefined) =>
     client.setQueryData<CommentPages>(commentsKey(postId), change);
 
+  const draftKey = `comment-${postId}-${reply ? reply.comment.id : 'root'}`;
   const send = async (content: string) => {
-    setSendError(null);
+    const box = draftKey;
+    const target = reply;
+    setSendError((shown) => (shown?.box === box ? null : shown));
     try {
-      await createComment({ post_id: postId, content, parent_id: reply?.comment.id ?? null });
+      await createComment({ post_id: postId, content, parent_id: target?.comment.id ?? null });
     } catch (error) {
-      setSendError(errorMessage(error));
+      setSendError({ box, text: errorMessage(error) });
       throw error;
     }
-    if (reply) expand(reply.threadId);
-    setReply(null);
+    if (target) expand(target.threadId);
+    // The member may have moved on to answer someone else meanwhile.
+    setReply((current) => (current?.comment.id === target?.comment.id ? null : current));
     updatePost(postId, (cached) => ({ ...cached, comments_count: cached.comments_count + 1 }));
     void client.invalidateQueries({ queryKey: commentsKey(postId) });
   };
@@ -89,18 +94,16 @@ export function PostDetailPage() {
       toast.error(errorMessage(error, 'Could not delete the comment.'));
       return;
     }
-    editPages((data) => removeComment(data, comment));
-    const removed = commentsRemovedBy(comment);
-    updatePost(postId, (cached) => ({ ...cached, comments_count: Math.max(0, cached.comments_count - removed) }));
-    setReply((target) =>
-      target && (target.comment.id === comment.id || target.threadId === comment.id) ? null : target,
-    );
+    // The service deletes the replies under it too, wherever they stand.
+    const { data, gone } = removeComment(client.getQueryData<CommentPages>(commentsKey(postId)), comment);
+    editPages(() => data);
+    updatePost(postId, (cached) => ({ ...cached, comments_count: Math.max(0, cached.comments_count - gone.size) }));
+    setReply((target) => (target && (gone.has(target.comment.id) || target.threadId === comment.id) ? null : target));
     toast.success('Comment deleted');
   };
 
   const replyName = reply?.comment.user.name;
-  const confirmText = toDelete ? deleteConfirmText(toDelete) : { title: '', body: '' };
-  const draftKey = `comment-${postId}-${reply ? reply.comment.id : 'root'}`;
+  const confirmText = toDelete ? deleteConfirmText(toDelete, repliesUnder(comments.data, toDelete.id).size) : { title: '', body: '' };
 
   return (
     <div className="detail-page community-page">
@@ -195,7 +198,7 @@ export function PostDetailPage() {
           autoFocus={reply !== null}
           draftKey={draftKey}
         />
-        {sendError && <p className="comments-send-error">{sendError}</p>}
+        {sendError?.box === draftKey && <p className="comments-send-error">{sendError.text}</p>}
       </div>
       <ConfirmDialog
         open={toDelete !== null}

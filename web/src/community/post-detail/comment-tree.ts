@@ -68,30 +68,67 @@ export function replaceComment(data: CommentPages | undefined, edited: Comment):
   );
 }
 
-/** Removes the comment at every level and lowers its parent's reply count, never below 0. */
-export function removeComment(data: CommentPages | undefined, deleted: Comment): CommentPages | undefined {
+/** Every comment in the cached pages, at any level. */
+function allComments(data: CommentPages | undefined): Comment[] {
+  const found: Comment[] = [];
+  const visit = (list: readonly Comment[]) => {
+    for (const comment of list) {
+      found.push(comment);
+      visit(comment.children);
+    }
+  };
+  for (const page of data?.pages ?? []) visit(page.data);
+  return found;
+}
+
+/**
+ * The replies that go with a comment when it is deleted: those under it at any
+ * depth, found by their parents (wherever the pages hold them) and by nesting.
+ */
+export function repliesUnder(data: CommentPages | undefined, id: number): Set<number> {
+  const childrenOf = new Map<number, Set<number>>();
+  const link = (parent: number, child: number) => childrenOf.set(parent, (childrenOf.get(parent) ?? new Set()).add(child));
+  for (const comment of allComments(data)) {
+    if (comment.parent_id != null) link(comment.parent_id, comment.id);
+    for (const child of comment.children) link(comment.id, child.id);
+  }
+  const under = new Set<number>();
+  const walk = (parent: number) => {
+    for (const child of childrenOf.get(parent) ?? []) {
+      if (child === id || under.has(child)) continue;
+      under.add(child);
+      walk(child);
+    }
+  };
+  walk(id);
+  return under;
+}
+
+/**
+ * Removes the comment and the replies under it at every level, and lowers its
+ * parent's reply count by one, never below 0. Answers the pages and the ids of
+ * the comments that went.
+ */
+export function removeComment(data: CommentPages | undefined, deleted: Comment): { data: CommentPages | undefined; gone: Set<number> } {
+  const gone = repliesUnder(data, deleted.id).add(deleted.id);
   const parentId = deleted.parent_id;
-  return mapComments(data, (list) =>
+  const pages = mapComments(data, (list) =>
     list
-      .filter((comment) => comment.id !== deleted.id)
+      .filter((comment) => !gone.has(comment.id))
       .map((comment) =>
         comment.id === parentId
           ? { ...comment, replies_count: Math.max(0, (comment.replies_count ?? comment.children.length) - 1) }
           : comment,
       ),
   );
+  return { data: pages, gone };
 }
 
-/** How far the post's comment count drops when this comment goes. */
-export function commentsRemovedBy(comment: Comment): number {
-  return comment.parent_id != null ? 1 : 1 + comment.children.length;
-}
-
-export function deleteConfirmText(comment: Comment): { title: string; body: string } {
+/** The confirmation of a deletion; `replies`: how many replies go with the comment. */
+export function deleteConfirmText(comment: Comment, replies: number): { title: string; body: string } {
   const title = comment.parent_id != null ? 'Delete this reply?' : 'Delete this comment?';
-  const children = comment.parent_id != null ? 0 : comment.children.length;
-  if (children === 0) return { title, body: "This can't be undone." };
-  const goes = children === 1 ? 'reply goes' : `${children} replies go`;
+  if (replies === 0) return { title, body: "This can't be undone." };
+  const goes = replies === 1 ? 'reply goes' : `${replies} replies go`;
   return { title, body: `Its ${goes} with it. This can't be undone.` };
 }
 

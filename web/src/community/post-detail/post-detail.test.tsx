@@ -1,9 +1,11 @@
-import { fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Comment, Post } from '../../foundation/schemas';
 import { sessionStore } from '../../foundation/session';
 import { installDialogMethods } from '../../foundation/testing/dialog';
 import { renderInApp } from '../testing/render';
+import { createComment } from '../posts-api';
+import { ApiError } from '../../foundation/api-error';
 import { PostDetailPage } from './PostDetailPage';
 
 installDialogMethods();
@@ -17,6 +19,7 @@ vi.mock('../posts-api', async (original) => ({
   ...(await original<typeof import('../posts-api')>()),
   fetchPost: async () => post,
   fetchComments: async () => ({ data: [comment], current_page: 1, last_page: 1 }),
+  createComment: vi.fn(),
 }));
 
 // No request leaves the test: the signed-in member is known without asking.
@@ -37,5 +40,32 @@ describe('post page', () => {
     expect(screen.getByText('Cal Rivers', { selector: 'strong' })).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Cancel reply' }));
     await waitFor(() => expect((screen.getByPlaceholderText('Write a comment…') as HTMLTextAreaElement).value).toBe('my root words'));
+  });
+
+  it.each([
+    ['refused, then the member answers someone', false],
+    ['refused after the member moved on to answer someone', true],
+  ])('a comment %s: its error stays with its own box', async (_name, moveFirst) => {
+    let refuse!: () => void;
+    vi.mocked(createComment).mockImplementationOnce(
+      () => new Promise((_resolve, reject) => (refuse = () => reject(new ApiError('Slow down a little.', 429)))),
+    );
+    await renderInApp(<PostDetailPage />, { at: '/post/1', path: '/post/$postId' });
+    const root = await screen.findByPlaceholderText('Write a comment…');
+    fireEvent.change(root, { target: { value: 'too fast' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Post' }));
+    await waitFor(() => expect(createComment).toHaveBeenCalled());
+    if (!moveFirst) {
+      refuse();
+      await screen.findByText('Slow down a little.');
+    }
+    fireEvent.click(screen.getByRole('button', { name: 'Reply' }));
+    await screen.findByPlaceholderText('Reply to Cal…');
+    if (moveFirst) await act(async () => refuse());
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(screen.queryByText('Slow down a little.')).toBeNull();
+    // Still there once the member is back at the box it came from.
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel reply' }));
+    await screen.findByText('Slow down a little.');
   });
 });
