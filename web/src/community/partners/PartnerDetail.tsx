@@ -21,6 +21,9 @@ export function PartnerDetail({ partner, onClose }: { partner: Partner; onClose:
 
   const website = partnerWebsiteUrl(partner.website_link);
   const images = partner.uploads_full.filter((url) => !isPdfAddress(url));
+  // Each attachment's place among the pictures, by its position: two attachments may share an address.
+  let imagesBefore = 0;
+  const imagePosition = partner.uploads_full.map((url) => (isPdfAddress(url) ? -1 : imagesBefore++));
   return (
     <div className="partner-detail animate-pop">
       <div className="partner-detail-inner">
@@ -98,7 +101,7 @@ export function PartnerDetail({ partner, onClose }: { partner: Partner; onClose:
                     </button>
                   );
                 }
-                const position = images.indexOf(url);
+                const position = imagePosition[index]!;
                 return (
                   <button
                     key={index}

@@ -1,8 +1,9 @@
-import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Paginated, Partner } from '../../foundation/schemas';
 import { renderInApp } from '../testing/render';
 import { toggleFavouritePartner } from './favourites';
+import { PartnerDetail } from './PartnerDetail';
 import { PartnersPage } from './PartnersPage';
 
 const fetchPartners = vi.hoisted(() => vi.fn());
@@ -72,5 +73,14 @@ describe('partners page', () => {
     await waitFor(() => expect(app.router.state.location.search).toEqual({}));
     expect(document.querySelector('.partners-list')).toBe(list);
     expect(rows()).toHaveLength(15);
+  });
+
+  it('attachments that share an address are labelled and opened by their own place', async () => {
+    const shared = { ...partner(1), uploads_full: ['https://x.test/a.png', 'https://x.test/terms.PDF?v=2', 'https://x.test/a.png', 'https://x.test/b.png'] };
+    render(<PartnerDetail partner={shared} onClose={() => {}} />);
+    const tiles = screen.getAllByRole('button', { name: /^Open image/ });
+    expect(tiles.map((tile) => tile.getAttribute('aria-label'))).toEqual(['Open image 1 of 3', 'Open image 2 of 3', 'Open image 3 of 3']);
+    fireEvent.click(tiles[1]!);
+    expect(screen.getByRole('dialog', { name: 'Media 2 of 3' })).toBeTruthy();
   });
 });
