@@ -327,6 +327,118 @@ describe('community pages against the local service', () => {
     await page.close();
   });
 
+  it('two quick clicks on a post’s bookmark that the service refuses leave it not saved', async () => {
+    const page = await signedIn('/home');
+    const card = feed(page).locator('.post-card', { has: page.getByRole('button', { name: 'Save post' }) }).first();
+    await card.waitFor();
+    // The service refuses, slowly; the page takes in each refusal before the next one
+    // reaches it, in the order the clicks sent them.
+    const errors = () => page.evaluate(() => document.querySelectorAll('.ui-toast-error').length);
+    const before = await errors();
+    let answered = 0;
+    await page.route('**/api/posts/*/save', async (route) => {
+      if (route.request().method() === 'OPTIONS') return route.fallback();
+      const turn = answered++;
+      const url = new URL(route.request().url());
+      const response = await route.fetch({ url: new URL(`${url.pathname}${url.search}`, app.service.root).href });
+      if (turn > 0) await page.waitForFunction((n) => document.querySelectorAll('.ui-toast-error').length >= n, before + turn);
+      await route.fulfill({ response });
+    });
+    await app.service.call('PUT', '_dev/faults', {
+      body: { latency_ms: 300, latency_path: 'api/posts/', status: [{ path: 'api/posts/*', status: 500 }] },
+    });
+    try {
+      const bookmark = card.locator('.post-card-save');
+      await bookmark.click();
+      await card.locator('.post-card-save[aria-pressed="true"]').waitFor();
+      await bookmark.click();
+      await page.waitForFunction((n) => document.querySelectorAll('.ui-toast-error').length === n + 2, before);
+      assert.equal(answered, 2);
+      assert.equal(await bookmark.getAttribute('aria-pressed'), 'false', 'not saved, as on the service');
+    } finally {
+      await app.service.call('DELETE', '_dev/faults');
+    }
+    await page.close();
+  });
+
+  it('a long search word wraps inside the feed column, in the status line and the empty state', async () => {
+    const word = 'kilnfiredstoneware'.repeat(9);
+    for (const theme of ['light', 'dark']) {
+      const page = await signedIn('/home', { theme });
+      await feed(page).locator('.post-card').first().waitFor();
+      await page.getByRole('textbox', { name: 'Search posts' }).fill(word);
+      await page.getByRole('status').filter({ hasText: 'Posts matching' }).waitFor();
+      await page.getByText('No posts match').waitFor();
+      // Where the text of each line ends, against the feed column's right edge.
+      const overflow = await page.evaluate(() => {
+        const column = document.querySelector('.home-feed').getBoundingClientRect();
+        const ends = (element) => {
+          const range = document.createRange();
+          range.selectNodeContents(element);
+          return Math.max(...[...range.getClientRects()].map((rect) => rect.right));
+        };
+        return {
+          status: ends(document.querySelector('.home-status')) - column.right,
+          empty: ends(document.querySelector('.home-feed .ui-empty-body')) - column.right,
+          page: document.querySelector('.home-scroll').scrollWidth - document.querySelector('.home-scroll').clientWidth,
+        };
+      });
+      assert.ok(overflow.status <= 0.5 && overflow.empty <= 0.5 && overflow.page <= 0, `the search stays in the column: ${JSON.stringify(overflow)}`);
+      await page.screenshot({ path: `${SHOTS}/community-long-search-${theme}.png` });
+      await page.close();
+    }
+  });
+
+  it('pictures that do not load show a placeholder of their tile’s size, and a logo the initials', async () => {
+    // A post with one picture and one with two, the first of each not a picture at all.
+    const upload = async (name, bytes) => {
+      const presigned = (await app.service.call('POST', 'api/generate-presigned-url', { token: app.token, body: { file_name: name } })).body.data;
+      const put = await fetch(presigned.presigned_url, { method: 'PUT', headers: { 'Content-Type': 'image/png' }, body: bytes });
+      assert.ok(put.ok, `uploaded ${name}`);
+      return presigned.file_path;
+    };
+    const broken = await upload(`broken-${Date.now()}.png`, Buffer.from('not a picture'));
+    const fine = await upload(`fine-${Date.now()}.png`, PNG);
+    for (const [content, images] of [['One broken picture', [broken]], ['A broken picture and a fine one', [broken, fine]]]) {
+      const made = await app.service.call('POST', 'api/posts', { token: app.token, body: { content, post_category_id: null, images } });
+      assert.ok(made.status < 300);
+    }
+    for (const theme of ['light', 'dark']) {
+      const page = await signedIn('/home', { theme });
+      const single = feed(page).locator('.post-card', { hasText: 'One broken picture' });
+      const pair = feed(page).locator('.post-card', { hasText: 'A broken picture and a fine one' });
+      await single.locator('.tile-picture-missing').waitFor();
+      await pair.locator('.tile-picture-missing').waitFor();
+      await pair.locator('.post-card-tile img').evaluate((img) => img.decode());
+      const [one, tiles] = await Promise.all([
+        single.locator('.post-card-tile').boundingBox(),
+        pair.locator('.post-card-tile').evaluateAll((all) => all.map((tile) => tile.getBoundingClientRect().toJSON())),
+      ]);
+      assert.ok(one.height > 200 && Math.abs(one.width / one.height - 16 / 9) < 0.05, `one broken picture keeps a picture's shape: ${JSON.stringify(one)}`);
+      assert.deepEqual([tiles[0].width, tiles[0].height], [tiles[1].width, tiles[1].height], 'the broken tile is as large as the other');
+      await single.scrollIntoViewIfNeeded();
+      await page.screenshot({ path: `${SHOTS}/community-broken-pictures-${theme}.png` });
+
+      await page.goto(`${app.server.origin}/partners?id=40`, { waitUntil: 'load' });
+      const detail = page.locator('.partner-detail');
+      await detail.getByRole('heading', { name: 'Driftwood Design', level: 2 }).waitFor();
+      const logo = detail.locator('.partner-detail-logo');
+      await detail.locator('.ui-avatar-initials.partner-detail-logo').waitFor();
+      assert.equal(await logo.textContent(), 'DD');
+      const logoBox = await logo.boundingBox();
+      assert.deepEqual([logoBox.width, logoBox.height], [96, 96]);
+      await page.locator('.partner-row', { hasText: 'Driftwood Design' }).locator('.ui-avatar-initials').waitFor();
+      const attachments = detail.locator('.partner-attachments .partner-tile');
+      await detail.locator('.partner-attachments .tile-picture-missing').waitFor();
+      const sizes = await attachments.evaluateAll((all) => all.map((tile) => [tile.clientWidth, tile.clientHeight]));
+      assert.equal(new Set(sizes.map(String)).size, 1, `every attachment tile is one size: ${JSON.stringify(sizes)}`);
+      // Nowhere an image that failed and still stands as one.
+      assert.equal(await page.evaluate(() => [...document.images].filter((img) => img.complete && img.naturalWidth === 0).length), 0);
+      await page.screenshot({ path: `${SHOTS}/community-partner-broken-${theme}.png` });
+      await page.close();
+    }
+  });
+
   it('looks right in both themes', async () => {
     await shoot('/home', 'home', (page) => feed(page).locator('.post-card img').first().waitFor());
     await shoot(`/post/${BUSY_POST}`, 'post', (page) => page.locator('.comment').first().waitFor());

@@ -445,9 +445,13 @@ function seedDefault(ctx: ServiceContext): void {
     'Thistle Bikes', 'Umber Audio', 'Vetch Vets', 'Willow Wealth', 'Xylo Music', 'Yarrow Yoga', 'Zephyr Air', '3D Forge',
     'ångström labs', 'Bramble Books', 'Cedar Coworking', 'Driftwood Design',
   ];
+  // The last partner's logo and one of its pictures name files that were never stored,
+  // as addresses that no longer load do.
+  const brokenPartner = partnerNames.length - 1;
   partnerNames.forEach((companyName, i) => {
-    const logo = image(`seed/partners/${i + 1}.png`, 128, 128, i);
+    const logo = i === brokenPartner ? `seed/partners/${i + 1}-gone.png` : image(`seed/partners/${i + 1}.png`, 128, 128, i);
     const attachments = i % 3 === 0 ? [image(`seed/partners/${i + 1}-brochure.png`, 300, 400, i + 1)] : [];
+    if (i === brokenPartner) attachments.push(`seed/partners/${i + 1}-gone.jpg`);
     if (i % 5 === 0) {
       const path = `seed/partners/${i + 1}-terms.pdf`;
       storage.put(path, { bytes: termsPdf(companyName), contentType: 'application/pdf', ownerId: null });

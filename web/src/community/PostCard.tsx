@@ -28,6 +28,7 @@ import { EditPostDialog } from './composer/EditPostDialog';
 import { useLikeToggle } from './like-toggle';
 import { removeDeletedPost } from './post-caches';
 import { sortedImages } from './post-images';
+import { TilePicture } from './TilePicture';
 import { deletePost } from './posts-api';
 import { useSaveToggle } from './save-toggle';
 import './post-card.css';
@@ -215,7 +216,7 @@ export function PostCard({ post, detail = false, className }: PostCardProps) {
                 imageMenu.openAt(event);
               }}
             >
-              <img src={image.image_path_url} alt="" loading="lazy" />
+              <TilePicture src={image.image_path_url} />
               {index === LIST_TILE_LIMIT - 1 && hiddenCount > 0 && <span className="post-card-veil">+{hiddenCount}</span>}
             </button>
           ))}

@@ -5,6 +5,7 @@ import { classNames } from '../../foundation/format';
 import { openExternal } from '../../foundation/platform';
 import type { Experience } from '../../foundation/schemas';
 import { CalendarIcon, ExternalLinkIcon, MapPinIcon } from '../../foundation/ui/icons';
+import { useFailedPicture } from '../../foundation/use-failed-picture';
 import { useExperiences } from '../experiences-api';
 import { experienceDateParts, experienceLabel, experiencePlace, experienceStatus } from './experience-text';
 
@@ -54,10 +55,17 @@ export function ExperienceCard({ e }: { e: Experience }) {
   const status = experienceStatus(e);
   const memberPrice = e.price?.member_display;
   const date = experienceDateParts(e);
+  const picture = useFailedPicture(e.image_url);
   return (
     <button type="button" className="experience-card" aria-label={experienceLabel(e)} onClick={() => void openExternal(e.url)}>
-      {e.image_url ? (
-        <img className={classNames('experience-image', e.is_sold_out && 'experience-sold-out')} src={e.image_url} alt="" loading="lazy" />
+      {e.image_url && !picture.failed ? (
+        <img
+          className={classNames('experience-image', e.is_sold_out && 'experience-sold-out')}
+          src={e.image_url}
+          alt=""
+          loading="lazy"
+          onError={picture.onError}
+        />
       ) : (
         <span className="experience-image experience-image-empty">
           <CalendarIcon aria-hidden="true" />

@@ -8,6 +8,7 @@ import { Button } from '../../foundation/ui/Button';
 import { ArrowLeftIcon, CopyIcon, CrownIcon, ExternalLinkIcon, FileIcon, MailIcon, StarIcon } from '../../foundation/ui/icons';
 import { Lightbox } from '../../foundation/ui/Lightbox';
 import { useMediaQuery } from '../../foundation/use-media-query';
+import { TilePicture } from '../TilePicture';
 import { isPdfAddress, partnerWebsiteUrl } from './directory';
 import { toggleFavouritePartner, useFavouritePartners } from './favourites';
 
@@ -110,7 +111,7 @@ export function PartnerDetail({ partner, onClose }: { partner: Partner; onClose:
                     aria-label={`Open image ${position + 1} of ${images.length}`}
                     onClick={() => setLightbox(position)}
                   >
-                    <img src={url} alt="" loading="lazy" />
+                    <TilePicture src={url} />
                   </button>
                 );
               })}

@@ -1,4 +1,5 @@
 import { classNames, initials } from '../format';
+import { useFailedPicture } from '../use-failed-picture';
 import './primitives.css';
 
 export type AvatarSize = 'xs' | 'sm' | 'md' | 'lg' | 'xl';
@@ -24,10 +25,13 @@ export interface AvatarProps {
 export function Avatar({ src, name, size = 'md', className, square }: AvatarProps) {
   const { box, text } = AVATAR_SIZES[size];
   const shape = square ? 'ui-avatar-square' : 'ui-avatar-round';
-  if (src) {
+  // A picture that does not load shows the initials, as one never set does.
+  const picture = useFailedPicture(src);
+  if (src && !picture.failed) {
     return (
       <img
         src={src}
+        onError={picture.onError}
         alt={name ?? ''}
         draggable={false}
         width={box}
