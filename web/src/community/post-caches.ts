@@ -3,8 +3,8 @@
 import { useQueryClient, type InfiniteData, type QueryClient, type QueryKey } from '@tanstack/react-query';
 import { useCallback } from 'react';
 import { cancelFetches, mapPageRows, resumeFetches } from '../foundation/optimistic';
-import { postListKeys, removePostsFromLists } from '../foundation/post-removal';
 import { allFeedsKey, postKey, savedPostsKey, trendingKey } from '../foundation/post-keys';
+import { postListKeys, removePostsFromLists } from '../foundation/post-removal';
 import type { Paginated, Post } from '../foundation/schemas';
 
 export type PostPages = InfiniteData<Paginated<Post>, unknown>;

@@ -1,7 +1,7 @@
 // Taking posts out of every cached list of posts (each feed, the trending list,
 // the saved list). It sits below the chat and the community alike: the post
-// card removes a deleted or hidden post, and the chat's hide-and-block flow every
-// post of a member just blocked.
+// card removes a post it deleted, and the chat's hide-and-block flow a hidden
+// post or every post of a member just blocked.
 import type { InfiniteData, QueryClient } from '@tanstack/react-query';
 import { mapPageRows } from './optimistic';
 import { allFeedsKey, allPostEntriesKey, savedPostsKey, trendingKey } from './post-keys';
