@@ -116,7 +116,10 @@ describe('keys while the picker is open', () => {
     'its search found nobody': source,
   };
   const KEYS = ['Enter', 'Tab', 'Escape', 'ArrowDown', 'ArrowUp'] as const;
-  const CLOSING = new Set<string>(['Enter', 'Tab', 'Escape']);
+  // Enter and Tab wait for a search that still runs, with the picker open: its answer is
+  // what they take. With its answer in, nobody found, they close it like Escape.
+  const closes = (key: string, state: keyof typeof STATES) =>
+    key === 'Escape' || ((key === 'Enter' || key === 'Tab') && state === 'its search found nobody');
 
   it.each(Object.keys(STATES).flatMap((state) => KEYS.map((key) => [key, state] as [string, keyof typeof STATES])))(
     '%s while %s belongs to the picker',
@@ -137,8 +140,8 @@ describe('keys while the picker is open', () => {
       expect(onSend).not.toHaveBeenCalled();
       expect(onEscape).not.toHaveBeenCalled();
       expect(area.value).toBe('see you @zz');
-      expect(area.getAttribute('aria-expanded')).toBe(CLOSING.has(key) ? null : 'true');
-      if (!CLOSING.has(key)) return;
+      expect(area.getAttribute('aria-expanded')).toBe(closes(key, state) ? null : 'true');
+      if (!closes(key, state)) return;
 
       // Closed for this mention: the next Enter sends it as it stands.
       await act(async () => fireEvent.keyDown(area, { key: 'Enter' }));

@@ -249,9 +249,10 @@ export function Composer({
 
   const pick = (member: Mentionable) => {
     const area = areaRef.current;
-    const caret = area?.selectionStart ?? text.length;
+    const current = textRef.current;
+    const caret = area?.selectionStart ?? current.length;
     const ref: MentionRef = { id: member.id, name: member.name ?? null };
-    const next = insertMention(text, caret, ref);
+    const next = insertMention(current, caret, ref);
     setText(next.text);
     setMentions((list) => (list.some((m) => m.id === ref.id) ? list : [...list, ref]));
     dismiss();
@@ -265,6 +266,17 @@ export function Composer({
       // Typed on meanwhile: the caret is where that typing left it.
       if (textRef.current === next.text) target.setSelectionRange(next.caret, next.caret);
     });
+  };
+
+  // Enter or Tab takes the member highlighted for the query as typed, once its search has
+  // answered; a key typed meanwhile, or the picker closing, makes the answer come too late.
+  const pickForKey = async () => {
+    const at = queryAt.current;
+    const asked = textRef.current;
+    const member = await mentionPick.highlighted();
+    if (queryAt.current !== at || textRef.current !== asked) return;
+    if (member) pick(member);
+    else dismiss();
   };
 
   const open = query !== null && !!mentionSource;
@@ -292,11 +304,7 @@ export function Composer({
         case 'Enter':
         case 'Tab':
           event.preventDefault();
-          {
-            const member = mentionPick.highlighted();
-            if (member) pick(member);
-            else dismiss();
-          }
+          void pickForKey();
           return;
       }
     }

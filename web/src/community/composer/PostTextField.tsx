@@ -7,6 +7,7 @@ import type { Mentionable } from '../../foundation/schemas';
 import { TextArea } from '../../foundation/ui/form';
 import { MentionPicker } from '../../foundation/ui/MentionPicker';
 import { useMentionPick } from '../../foundation/ui/use-mention-pick';
+import { useLatest } from '../../foundation/use-latest';
 import { fetchMentionableUsers } from '../posts-api';
 import { insertMention, postMentionQuery } from './post-mentions';
 
@@ -33,6 +34,7 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
   const { text, mentions } = body;
   const field = useRef<HTMLTextAreaElement>(null);
   const [query, setQuery] = useState<string | null>(null);
+  const queryRef = useLatest(query);
   const mentionPick = useMentionPick();
   const { setActive, rowCount } = mentionPick;
   const pickerId = useId();
@@ -94,7 +96,11 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
       }
       if (event.key === 'Enter' || event.key === 'Tab') {
         event.preventDefault();
-        const member = mentionPick.highlighted();
+        // The member highlighted for the query as typed, once its search has answered;
+        // typing on meanwhile, or the picker closing, makes the answer come too late.
+        const typed = event.currentTarget.value;
+        const member = await mentionPick.highlighted();
+        if (field.current?.value !== typed || queryRef.current !== query) return;
         if (member) pick(member);
         else setQuery(null);
         return;
