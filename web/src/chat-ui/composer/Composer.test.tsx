@@ -69,7 +69,7 @@ describe('mentionQuery', () => {
   });
 
   it('a member without a name is inserted as "Member" and the id', () => {
-    expect(insertMention('x @q', 4, { id: 9, name: null })).toEqual({ text: 'x @Member 9 ', caret: 12 });
+    expect(insertMention('x @q', 4, { id: 9, name: null })).toEqual({ text: 'x @Member 9 ', caret: 12, at: 2 });
   });
 });
 
@@ -90,6 +90,18 @@ describe('picking and encoding mentions', () => {
     type(area, 'hi @Ann  there @Anna, and @Annabel by hand, bye');
     fireEvent.keyDown(area, { key: 'Enter' });
     expect(onSend).toHaveBeenCalledWith('hi @[1:Ann]  there @[2:Anna], and @Annabel by hand, bye');
+  });
+
+  it('a picked member stays mentioned with a letter or digit typed right after the name; a longer name typed by hand does not', async () => {
+    const { area, onSend } = renderComposer();
+    type(area, 'cc @an');
+    await pickPerson('Ann');
+    // The blank after the name deleted and "2" typed in its place.
+    type(area, 'cc @Ann');
+    type(area, 'cc @Ann2');
+    type(area, 'cc @Ann2 and @Annabel!');
+    fireEvent.keyDown(area, { key: 'Enter' });
+    expect(onSend).toHaveBeenCalledWith('cc @[1:Ann]2 and @Annabel!');
   });
 
   it('Enter while the picker is open picks the highlighted member, Escape only closes it', async () => {
@@ -129,6 +141,8 @@ describe('keys while the picker is open', () => {
       const { area, onSend } = renderComposer({ mentionSource: asked, onEscape });
       type(area, 'see you @zz');
       await waitFor(() => expect(asked).toHaveBeenCalledWith('zz'));
+      // An answer of nobody shows no panel at all; until then it says it is searching.
+      if (state === 'its search found nobody') await waitFor(() => expect(document.querySelector('.ui-mention-picker')).toBeNull());
       await act(async () => {});
       expect(screen.queryByRole('option')).toBeNull();
       expect(area.getAttribute('aria-expanded')).toBe('true');

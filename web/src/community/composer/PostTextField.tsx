@@ -1,7 +1,7 @@
 // The text field of the post dialogs: mentions with their picker, Ctrl+Enter to
 // send, and pasted pictures handed to the dialog as photos.
 import { useId, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
-import type { MentionRef } from '../../foundation/mentions';
+import { mentionsAfterEdit, withPickedMention, type MentionRef } from '../../foundation/mentions';
 import { POSTS_MENTION_SOURCE } from '../../foundation/post-keys';
 import type { Mentionable } from '../../foundation/schemas';
 import { TextArea } from '../../foundation/ui/form';
@@ -55,11 +55,8 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
     if (!element || query === null) return;
     const label = member.name || `Member ${member.id}`;
     const inserted = insertMention(element.value, element.selectionStart ?? element.value.length, query, label);
-    const known = mentions.some((mention) => mention.id === member.id);
-    onChange({
-      text: inserted.text,
-      mentions: known ? [...mentions] : [...mentions, { id: member.id, name: member.name ?? null }],
-    });
+    const moved = mentionsAfterEdit(text, inserted.text, mentions);
+    onChange({ text: inserted.text, mentions: withPickedMention(moved, { id: member.id, name: member.name ?? null }, inserted.at) });
     setQuery(null);
     requestAnimationFrame(() => {
       element.focus();
@@ -127,7 +124,7 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
         placeholder={placeholder}
         readOnly={readOnly}
         onChange={(event) => {
-          onChange({ text: event.target.value, mentions: [...mentions] });
+          onChange({ text: event.target.value, mentions: mentionsAfterEdit(text, event.target.value, mentions) });
           readQuery();
         }}
         onKeyUp={readQuery}
