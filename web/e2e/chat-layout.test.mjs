@@ -80,6 +80,8 @@ describe('the chat page against the local service', () => {
       await page.keyboard.press(key);
       await at(ids[index]);
       await composerShown();
+      // The conversation's own focus would come with its first frames.
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
       assert.equal(await focusedRow(), ids[index], `${key} to the group at ${index}`);
     }
     // ↑ went to the list, not to the member's last message.

@@ -95,6 +95,9 @@ describe('signing in against the local service', () => {
   it('an address typed with a blank before or after it keeps "Send magic link" disabled', async () => {
     const page = await browser.context.newPage();
     await page.goto(`${server.origin}/login`);
+    // Signed out, whatever an earlier test left.
+    await page.evaluate(() => localStorage.clear());
+    await page.reload();
     const field = page.getByLabel('Email address');
     const send = page.getByRole('button', { name: 'Send magic link' });
     for (const [typed, enabled] of [
