@@ -2,6 +2,7 @@
 community service: on the chat page with no group open, the plain arrows its hint offers
 open the groups one after another, the focus staying on the opened group's row in the
 list, and ↑ goes back a group instead of editing the member's last message."""
+import os
 import unittest
 
 from harness import BOOTED, WebDriverError, wait_for
@@ -46,6 +47,13 @@ class GroupKeysInTheProgram(ServiceCase):
             s.execute_async(FRAMES)
             self.assertEqual(s.execute(FOCUSED), ids[index], f"the focus after opening group {ids[index]}")
         self.assertFalse(s.execute(EDITING), "↑ edited a message")
+        # For looking at, when BRINDLEMOOR_SCREENSHOTS names a folder: the focused row in both themes.
+        folder = os.environ.get("BRINDLEMOOR_SCREENSHOTS")
+        for theme in ("light", "dark") if folder else ():
+            s.execute("document.documentElement.dataset.theme = arguments[0]", theme)
+            s.execute_async(FRAMES)
+            with open(os.path.join(folder, f"webkit-group-keys-{theme}.png"), "wb") as f:
+                f.write(s.screenshot_png())
 
 
 if __name__ == "__main__":
