@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
+import { WAIT_MS } from './browser.mjs';
 import { SHOTS, startSignedIn } from './signed-in.mjs';
 
 describe('the chat page against the local service', () => {
@@ -57,6 +58,38 @@ describe('the chat page against the local service', () => {
     await handle.dblclick();
     assert.equal(await paneWidth(), 320);
     assert.equal(await page.evaluate(() => localStorage.getItem('tv.chat.paneWidth')), '320');
+    await page.close();
+  });
+
+  it('on an empty /chat plain ↑ and ↓ move through the groups, the focus staying on the opened row', async () => {
+    const page = await signedIn('/chat');
+    const rows = page.locator('.group-row-link');
+    await rows.nth(2).waitFor();
+    const ids = await rows.evaluateAll((links) => links.slice(0, 3).map((link) => link.getAttribute('data-group-row')));
+    const focusedRow = () => page.evaluate(() => document.activeElement?.getAttribute('data-group-row') ?? document.activeElement?.tagName);
+    const at = (id) => page.waitForURL((url) => url.pathname === `/chat/${id}`, { timeout: WAIT_MS });
+    const composerShown = () => page.getByRole('textbox', { name: /^Message / }).waitFor();
+    await page.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
+
+    for (const [key, index] of [
+      ['ArrowDown', 0],
+      ['ArrowDown', 1],
+      ['ArrowDown', 2],
+      ['ArrowUp', 1],
+    ]) {
+      await page.keyboard.press(key);
+      await at(ids[index]);
+      await composerShown();
+      // The conversation's own focus would come with its first frames.
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      assert.equal(await focusedRow(), ids[index], `${key} to the group at ${index}`);
+    }
+    // ↑ went to the list, not to the member's last message.
+    assert.equal(await page.getByRole('textbox', { name: 'Edit message' }).count(), 0);
+    // A group opened with the pointer still starts in its composer.
+    await rows.nth(0).click();
+    await at(ids[0]);
+    await page.waitForFunction(() => document.activeElement?.tagName === 'TEXTAREA', null, { timeout: WAIT_MS });
     await page.close();
   });
 

@@ -188,6 +188,16 @@ describe('community pages against the local service', () => {
     await page.close();
   });
 
+  it('the post search is 224 px wide at 1100 px and 176 px at 1099 px', async () => {
+    const page = await signedIn('/home', { width: 1100 });
+    const search = page.getByRole('search');
+    const width = async () => (await search.boundingBox()).width;
+    assert.equal(await width(), 224);
+    await page.setViewportSize({ width: 1099, height: 860 });
+    await page.waitForFunction(() => document.querySelector('[role="search"]').getBoundingClientRect().width === 176, null, { timeout: WAIT_MS });
+    await page.close();
+  });
+
   it('at the window’s default width and at 1180 px the event cards and the post search fit, or end in an ellipsis', async () => {
     for (const width of [1200, 1180, 1179]) {
       const page = await signedIn('/home', { width });

@@ -3,7 +3,7 @@
 // search close, and the typing line's live region staying in the page.
 import assert from 'node:assert/strict';
 import { it } from 'node:test';
-import { conversationSuite, SCROLLER } from './conversation-page.mjs';
+import { conversationSuite, SCROLLER, WAIT_MS } from './conversation-page.mjs';
 
 const t = conversationSuite();
 const GROUP = 1;
@@ -85,6 +85,30 @@ for (const [opened, { open, back }] of Object.entries(OPEN)) {
       await page.close();
     });
   }
+}
+
+for (const at of ['the newest messages', 'a message']) {
+  it(`in a conversation opened at ${at}, saving an edit gives the focus to the composer`, async () => {
+    const own = await t.post(t.memberToken, GROUP, { type: 'text', content: `To edit ${Date.now()}` });
+    const page = await t.open(at === 'a message' ? `group=${GROUP}&message=${own.id}` : `group=${GROUP}`);
+    await page.getByRole('button', { name: 'Welcome: group info' }).waitFor();
+    await page.getByRole('textbox', { name: COMPOSER.slice('textarea '.length) }).click();
+    await page.keyboard.press('ArrowUp');
+    const edit = page.getByRole('textbox', { name: 'Edit message' });
+    await edit.waitFor();
+    await edit.fill(`${own.content} (edited)`);
+    await edit.press('Enter');
+    await edit.waitFor({ state: 'detached' });
+    await page.waitForFunction((label) => document.activeElement?.getAttribute('aria-label') === label, COMPOSER.slice('textarea '.length), {
+      timeout: WAIT_MS,
+    });
+    await page.keyboard.type('next');
+    const composer = page.getByRole('textbox', { name: COMPOSER.slice('textarea '.length) });
+    assert.equal(await composer.inputValue(), 'next');
+    // No draft for the next test.
+    await composer.fill('');
+    await page.close();
+  });
 }
 
 it('the typing line is one live region that stays in the page while only its text changes', async () => {

@@ -92,6 +92,26 @@ describe('signing in against the local service', () => {
     await again.close();
   });
 
+  it('an address typed with a blank before or after it keeps "Send magic link" disabled', async () => {
+    const page = await browser.context.newPage();
+    await page.goto(`${server.origin}/login`);
+    // Signed out, whatever an earlier test left.
+    await page.evaluate(() => localStorage.clear());
+    await page.reload();
+    const field = page.getByLabel('Email address');
+    const send = page.getByRole('button', { name: 'Send magic link' });
+    for (const [typed, enabled] of [
+      [' ann@example.com', false],
+      ['ann@example.com ', false],
+      ['ann@example.com', true],
+    ]) {
+      await field.fill('');
+      await field.pressSequentially(typed);
+      assert.equal(await send.isEnabled(), enabled, JSON.stringify(typed));
+    }
+    await page.close();
+  });
+
   it('a wrong code is refused with the service\'s message and nothing is stored', async () => {
     const page = await browser.context.newPage();
     await page.goto(`${server.origin}/login`);

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { WAIT_MS } from './browser.mjs';
 import { pageSuite } from './page-suite.mjs';
-import { FIXTURES } from './places.mjs';
+import { FIXTURES, SHOTS } from './places.mjs';
 
 describe('the shared widgets', () => {
   const suite = pageSuite({ root: FIXTURES });
@@ -210,6 +210,29 @@ describe('the shared widgets', () => {
     assert.equal(placed.left, 800 - 300 - 8);
     await page.mouse.click(300, 500);
     await card.waitFor({ state: 'hidden' });
+    await page.close();
+  });
+
+  it('the profile card wraps a job line and a bio that have no break inside its width', async () => {
+    const page = await gallery();
+    await page.getByRole('button', { name: 'Member with unbroken lines' }).click();
+    const card = page.getByRole('dialog', { name: "Kit Hale's profile" });
+    await card.waitFor();
+    // How far each text of the card reaches past the card's content edge.
+    const past = await card.evaluate((element) => {
+      const edge = element.getBoundingClientRect().right - parseFloat(getComputedStyle(element).paddingRight);
+      return [...element.querySelectorAll('p')].map((p) => {
+        const range = document.createRange();
+        range.selectNodeContents(p);
+        return { text: p.textContent.slice(0, 20), past: Math.max(0, Math.round(range.getBoundingClientRect().right - edge)) };
+      });
+    });
+    assert.equal(past.length, 3);
+    assert.deepEqual(past.filter((line) => line.past > 0), []);
+    for (const theme of ['light', 'dark']) {
+      await page.evaluate((t) => (document.documentElement.dataset.theme = t), theme);
+      await card.screenshot({ path: `${SHOTS}/profile-card-unbroken-${theme}.png` });
+    }
     await page.close();
   });
 });

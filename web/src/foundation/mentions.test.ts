@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { decodeMentions, encodeMentions, mentionToken, parseMentions, stripMentionMarkup } from './mentions';
+import {
+  decodeMentions,
+  encodeMentions,
+  mentionsAfterEdit,
+  mentionsInText,
+  mentionToken,
+  parseMentions,
+  stripMentionMarkup,
+  type MentionRef,
+} from './mentions';
 
 describe('parseMentions', () => {
   it.each([
@@ -53,8 +62,8 @@ describe('encodeMentions and decodeMentions', () => {
       expect(decodeMentions(stored)).toEqual({
         text: '@Ann meet @Anna, @Ann',
         mentions: [
-          { id: 1, name: 'Ann' },
-          { id: 2, name: 'Anna' },
+          { id: 1, name: 'Ann', at: [0, 17] },
+          { id: 2, name: 'Anna', at: [10] },
         ],
       });
     }
@@ -67,8 +76,8 @@ describe('encodeMentions and decodeMentions', () => {
     ]);
     expect(stored).toBe('cc @[7:Member 7] and @[8:Member 8]');
     expect(decodeMentions(stored).mentions).toEqual([
-      { id: 7, name: 'Member 7' },
-      { id: 8, name: 'Member 8' },
+      { id: 7, name: 'Member 7', at: [3] },
+      { id: 8, name: 'Member 8', at: [17] },
     ]);
   });
 
@@ -83,7 +92,7 @@ describe('encodeMentions and decodeMentions', () => {
   });
 
   it('decodeMentions lists a member once, by the first name met; nothing decodes to nothing', () => {
-    expect(decodeMentions('@[3:Cy] and @[3:Cyrus]')).toEqual({ text: '@Cy and @Cyrus', mentions: [{ id: 3, name: 'Cy' }] });
+    expect(decodeMentions('@[3:Cy] and @[3:Cyrus]')).toEqual({ text: '@Cy and @Cyrus', mentions: [{ id: 3, name: 'Cy', at: [0] }] });
     expect(decodeMentions(null)).toEqual({ text: '', mentions: [] });
   });
 
@@ -95,5 +104,49 @@ describe('encodeMentions and decodeMentions', () => {
     );
     expect(encodeMentions('@Member 70 @Member 7.', [{ id: 7, name: null }])).toBe('@Member 70 @[7:Member 7].');
     expect(encodeMentions('@a.b* $& @a.b', [{ id: 3, name: 'a.b*' }])).toBe('@[3:a.b*] $& @a.b');
+  });
+});
+
+describe('a picked mention stands where it was picked', () => {
+  const ann = (...at: number[]): MentionRef => ({ id: 1, name: 'Ann', at });
+  const tanaka: MentionRef = { id: 5, name: '田中', at: [0] };
+  it.each<[string, string, MentionRef[], string]>([
+    ['a digit after it', '@Ann2 hi', [ann(0)], '@[1:Ann]2 hi'],
+    ['letters after it', '@田中さん こんにちは', [tanaka], '@[5:田中]さん こんにちは'],
+    ['a longer name typed by hand elsewhere', '@Ann hi @Annabel', [ann(0)], '@[1:Ann] hi @Annabel'],
+    ['a longer name typed by hand, picked nowhere', '@Annabel hi', [ann()], '@Annabel hi'],
+    ['a draft from before the offsets', '@Ann, @Ann2', [{ id: 1, name: 'Ann' }], '@[1:Ann], @Ann2'],
+    ['an offset that no longer holds the name', 'x @Ann2 @Ann', [ann(0)], 'x @Ann2 @[1:Ann]'],
+    ['offsets that are not offsets', '@Ann2', [{ id: 1, name: 'Ann', at: [-1, 0.5, '0' as unknown as number] }], '@Ann2'],
+    ['Anna picked at the place of Ann', '@Anna2', [ann(0), { id: 2, name: 'Anna', at: [0] }], '@[2:Anna]2'],
+  ])('%s', (_name, text, mentions, stored) => {
+    expect(encodeMentions(text, mentions)).toBe(stored);
+  });
+
+  it.each([
+    '@[1:Ann]2 and @[4:Dee Hart]さん, @[1:Ann]',
+    'hi @[5:田中]さん @[5:田中]',
+    '@[1:Ann]abel by @[1:Ann]',
+  ])('stored %j decodes and encodes back unchanged', (stored) => {
+    const { text, mentions } = decodeMentions(stored);
+    expect(encodeMentions(text, mentions)).toBe(stored);
+  });
+
+  it.each<[string, string, string, number[]]>([
+    ['typing right after it', '@Ann ', '@Ann2 ', [0]],
+    ['deleting the blank after it', '@Ann ', '@Ann', [0]],
+    ['typing before it', '@Ann', 'Hi @Ann', [3]],
+    ['deleting before it', 'Hi @Ann', '@Ann', [0]],
+    ['typing inside it', '@Ann', '@Anxn', []],
+    ['deleting its at sign', 'Hi @Ann', 'Hi Ann', []],
+  ])('%s', (_name, before, after, at) => {
+    const start = before.indexOf('@Ann');
+    expect(mentionsAfterEdit(before, after, [ann(start)])[0]?.at).toEqual(at);
+  });
+
+  it('the mentions kept for the text are those that encode, with the offsets that still hold them', () => {
+    expect(mentionsInText('@Ann2 @Annabel', [ann(0, 9)])).toEqual([ann(0)]);
+    expect(mentionsInText('@Annabel', [ann()])).toEqual([]);
+    expect(mentionsInText('hi @Ann', [{ id: 1, name: 'Ann' }])).toEqual([{ id: 1, name: 'Ann' }]);
   });
 });

@@ -69,9 +69,12 @@ export function LoginPage() {
         </p>
         <form className="sign-in-form" onSubmit={requestLink} noValidate>
           <Field label="Email address">
+            {/* A text field: an e-mail field's value comes back with its blanks taken off,
+                and the address is tested as typed. */}
             <TextInput
-              type="email"
+              type="text"
               autoFocus
+              spellCheck={false}
               autoComplete="email"
               inputMode="email"
               placeholder={EMAIL_PLACEHOLDER}

@@ -34,6 +34,8 @@ function trimmedValues(values: ProfileFormValues): ProfileFormValues {
   return Object.fromEntries(Object.entries(values).map(([key, value]) => [key, value.trim()])) as ProfileFormValues;
 }
 
+export const NOT_A_PICTURE = "That file isn't a picture. Choose a JPG or PNG photo.";
+
 function firstImage(files: FileList | null | undefined): File | null {
   return [...(files ?? [])].find((file) => file.type.startsWith('image/')) ?? null;
 }
@@ -44,6 +46,8 @@ export function ProfileForm({ user, mode, onSaved }: ProfileFormProps) {
   const [uploadedPath, setUploadedPath] = useState<string | null>(null);
   const [preview, setPreview] = useState<string | null>(null);
   const [saved, setSaved] = useState(false);
+  // Files were chosen or dropped and none of them is a picture.
+  const [refused, setRefused] = useState(false);
   const picker = useRef<HTMLInputElement>(null);
   const save = useUpdateProfile();
   const upload = useMutation({ mutationFn: (file: File) => uploadFile(file) });
@@ -71,7 +75,11 @@ export function ProfileForm({ user, mode, onSaved }: ProfileFormProps) {
     setValues((current) => ({ ...current, [field]: value }));
   };
 
-  const choosePhoto = (file: File | null) => {
+  // The picker's "All files" lets any file through, as a drop does: both take the first picture.
+  const choosePhoto = (files: FileList | null | undefined) => {
+    if (!files || files.length === 0) return;
+    const file = firstImage(files);
+    setRefused(file === null);
     if (!file) return;
     setPreview(URL.createObjectURL(file));
     upload.mutate(file, {
@@ -81,7 +89,7 @@ export function ProfileForm({ user, mode, onSaved }: ProfileFormProps) {
   };
 
   const onPicked = (event: ChangeEvent<HTMLInputElement>) => {
-    choosePhoto(event.target.files?.[0] ?? null);
+    choosePhoto(event.target.files);
     // The same file can be chosen again after a failed upload.
     event.target.value = '';
   };
@@ -95,7 +103,7 @@ export function ProfileForm({ user, mode, onSaved }: ProfileFormProps) {
   const onDrop = (event: DragEvent) => {
     if (!carriesFiles(event)) return;
     event.preventDefault();
-    choosePhoto(firstImage(event.dataTransfer.files));
+    choosePhoto(event.dataTransfer.files);
   };
 
   const finish = (settled: ProfileFormValues) => {
@@ -143,7 +151,11 @@ export function ProfileForm({ user, mode, onSaved }: ProfileFormProps) {
         <div className="profile-photo-texts">
           <p className="profile-photo-title">Profile photo</p>
           <p className="profile-photo-hint">JPG or PNG. Drag a photo here or click to choose.</p>
-          {upload.isError && <p className="profile-error">{errorMessage(upload.error)}</p>}
+          {refused ? (
+            <p className="profile-error">{NOT_A_PICTURE}</p>
+          ) : (
+            upload.isError && <p className="profile-error">{errorMessage(upload.error)}</p>
+          )}
         </div>
       </div>
 

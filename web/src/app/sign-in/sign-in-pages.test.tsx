@@ -18,7 +18,7 @@ import { installDialogMethods } from '../../foundation/testing/dialog';
 import { safeRedirect, textParam } from '../search';
 import { LoginPage } from './LoginPage';
 import { MagicLinkConsumePage } from './MagicLinkConsumePage';
-import { ProfileForm } from './ProfileForm';
+import { NOT_A_PICTURE, ProfileForm } from './ProfileForm';
 
 installDialogMethods();
 
@@ -280,6 +280,30 @@ describe('ProfileForm', () => {
     // What was saved is no longer an unsaved change.
     fireEvent.click(screen.getByRole('link', { name: 'Leave' }));
     expect(await screen.findByText('at /saved')).toBeTruthy();
+  });
+
+  it('takes the first picture of the files chosen or dropped, and refuses files that hold none with one message', async () => {
+    vi.stubGlobal('createImageBitmap', undefined);
+    URL.createObjectURL = vi.fn(() => 'blob:preview');
+    URL.revokeObjectURL = vi.fn();
+    mount('/settings', { path: '/settings', component: () => <EditPage /> });
+    const photoButton = await screen.findByRole('button', { name: 'Change profile photo' });
+    const input = document.querySelector<HTMLInputElement>('input[type="file"]')!;
+    const row = photoButton.parentElement!;
+    const pdf = new File(['%PDF-1.4'], 'cv.pdf', { type: 'application/pdf' });
+    const png = new File(['png'], 'me.png', { type: 'image/png' });
+    const choose = (files: File[]) => fireEvent.change(input, { target: { files } });
+    const drop = (files: File[]) => fireEvent.drop(row, { dataTransfer: { types: ['Files'], files } });
+
+    for (const refuse of [choose, drop]) {
+      refuse([pdf]);
+      expect(screen.getByText(NOT_A_PICTURE)).toBeTruthy();
+      expect(sent).toEqual([]);
+    }
+    choose([pdf, png]);
+    expect(screen.queryByText(NOT_A_PICTURE)).toBeNull();
+    await vi.waitFor(() => expect(sent.map((request) => request.path)).toContain('api/generate-presigned-url'));
+    expect(sent.find((request) => request.path === 'api/generate-presigned-url')?.body?.file_name).toMatch(/\.png$/);
   });
 
   it('in set-up the button waits for the name, the job title and the terms', async () => {

@@ -69,7 +69,7 @@ describe('mentionQuery', () => {
   });
 
   it('a member without a name is inserted as "Member" and the id', () => {
-    expect(insertMention('x @q', 4, { id: 9, name: null })).toEqual({ text: 'x @Member 9 ', caret: 12 });
+    expect(insertMention('x @q', 4, { id: 9, name: null })).toEqual({ text: 'x @Member 9 ', caret: 12, at: 2 });
   });
 });
 
@@ -90,6 +90,18 @@ describe('picking and encoding mentions', () => {
     type(area, 'hi @Ann  there @Anna, and @Annabel by hand, bye');
     fireEvent.keyDown(area, { key: 'Enter' });
     expect(onSend).toHaveBeenCalledWith('hi @[1:Ann]  there @[2:Anna], and @Annabel by hand, bye');
+  });
+
+  it('a picked member stays mentioned with a letter or digit typed right after the name; a longer name typed by hand does not', async () => {
+    const { area, onSend } = renderComposer();
+    type(area, 'cc @an');
+    await pickPerson('Ann');
+    // The blank after the name deleted and "2" typed in its place.
+    type(area, 'cc @Ann');
+    type(area, 'cc @Ann2');
+    type(area, 'cc @Ann2 and @Annabel!');
+    fireEvent.keyDown(area, { key: 'Enter' });
+    expect(onSend).toHaveBeenCalledWith('cc @[1:Ann]2 and @Annabel!');
   });
 
   it('Enter while the picker is open picks the highlighted member, Escape only closes it', async () => {
@@ -116,7 +128,10 @@ describe('keys while the picker is open', () => {
     'its search found nobody': source,
   };
   const KEYS = ['Enter', 'Tab', 'Escape', 'ArrowDown', 'ArrowUp'] as const;
-  const CLOSING = new Set<string>(['Enter', 'Tab', 'Escape']);
+  // Enter and Tab wait for a search that still runs, with the picker open: its answer is
+  // what they take. With its answer in, nobody found, they close it like Escape.
+  const closes = (key: string, state: keyof typeof STATES) =>
+    key === 'Escape' || ((key === 'Enter' || key === 'Tab') && state === 'its search found nobody');
 
   it.each(Object.keys(STATES).flatMap((state) => KEYS.map((key) => [key, state] as [string, keyof typeof STATES])))(
     '%s while %s belongs to the picker',
@@ -126,6 +141,8 @@ describe('keys while the picker is open', () => {
       const { area, onSend } = renderComposer({ mentionSource: asked, onEscape });
       type(area, 'see you @zz');
       await waitFor(() => expect(asked).toHaveBeenCalledWith('zz'));
+      // An answer of nobody shows no panel at all; until then it says it is searching.
+      if (state === 'its search found nobody') await waitFor(() => expect(document.querySelector('.ui-mention-picker')).toBeNull());
       await act(async () => {});
       expect(screen.queryByRole('option')).toBeNull();
       expect(area.getAttribute('aria-expanded')).toBe('true');
@@ -137,8 +154,8 @@ describe('keys while the picker is open', () => {
       expect(onSend).not.toHaveBeenCalled();
       expect(onEscape).not.toHaveBeenCalled();
       expect(area.value).toBe('see you @zz');
-      expect(area.getAttribute('aria-expanded')).toBe(CLOSING.has(key) ? null : 'true');
-      if (!CLOSING.has(key)) return;
+      expect(area.getAttribute('aria-expanded')).toBe(closes(key, state) ? null : 'true');
+      if (!closes(key, state)) return;
 
       // Closed for this mention: the next Enter sends it as it stands.
       await act(async () => fireEvent.keyDown(area, { key: 'Enter' }));

@@ -16,12 +16,12 @@ import {
 import { getRecordingSupport, type RecordingSupport, type VoiceNoteResult } from '../../chat/voice/recorder';
 import { getDraft, setDraft } from '../../foundation/drafts';
 import { classNames } from '../../foundation/format';
-import { encodeMentions, type MentionRef } from '../../foundation/mentions';
+import { encodeMentions, mentionsAfterEdit, mentionsInText, withPickedMention, type MentionRef } from '../../foundation/mentions';
 import type { Mentionable, Paginated } from '../../foundation/schemas';
 import { CheckIcon, ImageIcon, PlusIcon, SendIcon } from '../../foundation/ui/icons';
 import { MentionPicker } from '../../foundation/ui/MentionPicker';
 import { useMentionPick } from '../../foundation/ui/use-mention-pick';
-import { insertMention, mentionQuery, mentionsInText } from './mention-query';
+import { insertMention, mentionQuery } from './mention-query';
 import { MicIcon } from './voice-icons';
 import { VoiceRecorderPanel } from './VoiceRecorderPanel';
 import './composer.css';
@@ -129,9 +129,12 @@ export function Composer({
   const caretAfterPick = useRef<number | null>(null);
   const pickerId = useId();
 
+  // Every change of the text moves the picked mentions with it.
   const setText = useCallback((next: string) => {
+    const before = textRef.current;
     textRef.current = next;
     setTextState(next);
+    setMentions((list) => mentionsAfterEdit(before, next, list));
   }, []);
 
   useEffect(() => {
@@ -249,11 +252,12 @@ export function Composer({
 
   const pick = (member: Mentionable) => {
     const area = areaRef.current;
-    const caret = area?.selectionStart ?? text.length;
+    const current = textRef.current;
+    const caret = area?.selectionStart ?? current.length;
     const ref: MentionRef = { id: member.id, name: member.name ?? null };
-    const next = insertMention(text, caret, ref);
+    const next = insertMention(current, caret, ref);
     setText(next.text);
-    setMentions((list) => (list.some((m) => m.id === ref.id) ? list : [...list, ref]));
+    setMentions((list) => withPickedMention(list, ref, next.at));
     dismiss();
     caretAfterPick.current = next.caret;
     placingCaret.current = true;
@@ -265,6 +269,17 @@ export function Composer({
       // Typed on meanwhile: the caret is where that typing left it.
       if (textRef.current === next.text) target.setSelectionRange(next.caret, next.caret);
     });
+  };
+
+  // Enter or Tab takes the member highlighted for the query as typed, once its search has
+  // answered; a key typed meanwhile, or the picker closing, makes the answer come too late.
+  const pickForKey = async () => {
+    const at = queryAt.current;
+    const asked = textRef.current;
+    const member = await mentionPick.highlighted();
+    if (queryAt.current !== at || textRef.current !== asked) return;
+    if (member) pick(member);
+    else dismiss();
   };
 
   const open = query !== null && !!mentionSource;
@@ -292,11 +307,7 @@ export function Composer({
         case 'Enter':
         case 'Tab':
           event.preventDefault();
-          {
-            const member = mentionPick.highlighted();
-            if (member) pick(member);
-            else dismiss();
-          }
+          void pickForKey();
           return;
       }
     }

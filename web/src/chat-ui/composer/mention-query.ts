@@ -20,17 +20,13 @@ export function mentionText(member: MentionRef): string {
 
 /**
  * The text with the at sign and query before the caret replaced by the
- * member's at-sign form and a blank; the caret goes right after the blank.
+ * member's at-sign form and a blank; the caret goes right after the blank,
+ * and `at` is where the inserted at sign stands.
  */
-export function insertMention(text: string, caret: number, member: MentionRef): { text: string; caret: number } {
+export function insertMention(text: string, caret: number, member: MentionRef): { text: string; caret: number; at: number } {
   const before = text.slice(0, caret);
   const query = mentionQuery(before);
   const kept = query === null ? before : before.slice(0, before.length - query.length - 1);
   const inserted = `@${mentionText(member)} `;
-  return { text: kept + inserted + text.slice(caret), caret: kept.length + inserted.length };
-}
-
-/** The remembered mentions whose at-sign form still stands in the text. */
-export function mentionsInText(text: string, mentions: readonly MentionRef[]): MentionRef[] {
-  return mentions.filter((mention) => text.includes(`@${mentionText(mention)}`));
+  return { text: kept + inserted + text.slice(caret), caret: kept.length + inserted.length, at: kept.length };
 }

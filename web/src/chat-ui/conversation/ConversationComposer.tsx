@@ -1,7 +1,7 @@
 // The composer area under the messages: the edit composer while a message is
 // being edited, otherwise the conversation's composer with its draft, files,
 // voice notes and the reply being written, and the keyboard hint below.
-import { useCallback, type Ref } from 'react';
+import { useCallback, useState, type Ref } from 'react';
 import { fetchChatMentionables } from '../../chat/api';
 import { messageSnippet, replySnapshot } from '../../chat/message-text';
 import { notifyTyping } from '../../chat/typing';
@@ -27,6 +27,10 @@ export interface ConversationComposerProps {
 
 export function ConversationComposer({ ref, groupId, groupName, myId, autoFocus, draft, sending }: ConversationComposerProps) {
   const { editing, replyTo, cancelEdit, cancelReply } = draft;
+  // The composer that follows an edit takes the focus the edit composer had, also in a
+  // conversation opened at a message, where the first composer leaves it alone.
+  const [afterEdit, setAfterEdit] = useState(false);
+  if (editing && !afterEdit) setAfterEdit(true);
   const mentionSource = useCallback((q: string) => fetchChatMentionables(groupId, q), [groupId]);
   const onTextChange = useCallback(
     (text: string) => {
@@ -64,7 +68,7 @@ export function ConversationComposer({ ref, groupId, groupName, myId, autoFocus,
           key={groupId}
           placeholder="Message"
           ariaLabel={`Message ${groupName ?? ''}`.trim()}
-          autoFocus={autoFocus}
+          autoFocus={autoFocus || afterEdit}
           accept={CHAT_MEDIA_ACCEPT}
           mentionSource={mentionSource}
           mentionKey={`group-${groupId}`}

@@ -47,11 +47,19 @@ export interface ConversationViewProps {
   targetMessageId?: number;
   onShowGroups?: () => void;
   groupsLabel?: string;
+  /** Whether the composer takes the focus when the view opens at the newest messages. */
+  composerFocus?: boolean;
 }
 
 const MISSING_TARGET = "That message isn't available any more — it may have been deleted. Showing the latest instead.";
 
-export function ConversationView({ groupId, targetMessageId, onShowGroups, groupsLabel = 'Show groups' }: ConversationViewProps) {
+export function ConversationView({
+  groupId,
+  targetMessageId,
+  onShowGroups,
+  groupsLabel = 'Show groups',
+  composerFocus = true,
+}: ConversationViewProps) {
   const target = targetMessageId ?? null;
   // Before the message query starts: a cached stretch that cannot serve this opening is dropped.
   useState(() => pruneMessagesCache(groupId, target));
@@ -256,7 +264,7 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
         groupId={groupId}
         groupName={groupName}
         myId={myId}
-        autoFocus={target === null}
+        autoFocus={target === null && composerFocus}
         draft={draft}
         sending={sending}
       />

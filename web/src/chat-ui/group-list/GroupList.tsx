@@ -25,7 +25,7 @@ import { useContextMenu } from '../../foundation/ui/use-context-menu';
 import { useDebouncedValue } from '../../foundation/use-debounced-value';
 import { GroupRow } from './GroupRow';
 import { markAllGroupsRead } from './mark-all-read';
-import { GROUP_LIST_ATTRIBUTE, useGroupKeys } from './use-group-keys';
+import { GROUP_LIST_ATTRIBUTE, GROUP_ROW_ATTRIBUTE, useGroupKeys } from './use-group-keys';
 import './group-list.css';
 
 export const GROUP_SEARCH_DEBOUNCE_MS = 300;
@@ -76,7 +76,16 @@ export function GroupList({ activeId, onCollapse }: GroupListProps) {
     (group: ChatGroup) => void navigate({ to: '/chat/$groupId', params: { groupId: String(group.id) } }),
     [navigate],
   );
-  useGroupKeys(groups, activeId, open);
+  // The row is in the list before the group opens: it takes the focus now, and the
+  // conversation is told to leave it there.
+  const openByKey = useCallback(
+    (group: ChatGroup) => {
+      scroller.current?.querySelector<HTMLElement>(`[${GROUP_ROW_ATTRIBUTE}="${group.id}"]`)?.focus();
+      void navigate({ to: '/chat/$groupId', params: { groupId: String(group.id) }, state: { groupListKeys: true } });
+    },
+    [navigate],
+  );
+  useGroupKeys(groups, activeId, openByKey);
 
   const { hasNextPage, isFetchingNextPage, fetchNextPage } = list;
   useEffect(() => {

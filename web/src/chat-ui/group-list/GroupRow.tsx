@@ -8,6 +8,7 @@ import { CountBadge } from '../../foundation/ui/CountBadge';
 import { AtIcon, BellOffIcon } from '../../foundation/ui/icons';
 import { MoreButton } from '../../foundation/ui/MoreButton';
 import { GroupPreview } from './GroupPreview';
+import { GROUP_ROW_ATTRIBUTE } from './use-group-keys';
 
 export interface GroupRowProps {
   group: ChatGroup;
@@ -38,6 +39,7 @@ export function GroupRow({ group, active, mutedHere, outbox, myId, onMenuAt, onM
         to="/chat/$groupId"
         params={{ groupId: String(group.id) }}
         className="group-row-link"
+        {...{ [GROUP_ROW_ATTRIBUTE]: group.id }}
         aria-current={active ? 'page' : undefined}
         onContextMenu={(event: MouseEvent) => onMenuAt(group, event)}
         onKeyDown={onKeyDown}

@@ -1,6 +1,6 @@
 // The chat page: the group list in a resizable, collapsible pane beside the
 // open conversation; on a narrow window, one or the other.
-import { useNavigate, useParams, useSearch } from '@tanstack/react-router';
+import { useLocation, useNavigate, useParams, useSearch } from '@tanstack/react-router';
 import { useEffect, useState } from 'react';
 import { isDesktop } from '../../foundation/platform';
 import { MOD_KEY_LABEL } from '../../foundation/media';
@@ -26,6 +26,7 @@ export function ChatLayout() {
   const params = useParams({ strict: false }) as { groupId?: string };
   const search = useSearch({ strict: false }) as { message?: number };
   const navigate = useNavigate();
+  const openedByGroupKeys = useLocation({ select: (location) => location.state.groupListKeys === true });
   const narrow = useMediaQuery(NARROW_CHAT_QUERY);
   const [width, setWidth] = useState(() => readStoredValue(PANE_WIDTH_KEY, parsePaneWidth, DEFAULT_PANE_WIDTH));
   const [collapsed, setCollapsed] = useState(() => readStoredValue(PANE_COLLAPSED_KEY, parseCollapsed, false));
@@ -56,6 +57,8 @@ export function ChatLayout() {
               targetMessageId={search.message}
               groupsLabel={narrow ? 'Back to groups' : 'Show groups'}
               onShowGroups={showGroups}
+              // Opened from the list by its keys, the group leaves the focus in the list while it shows.
+              composerFocus={!(openedByGroupKeys && listShows)}
             />
           ) : (
             <>

@@ -93,6 +93,12 @@ describe('keys between groups', () => {
     list.append(row);
     return row;
   };
+  const inDialog = () => {
+    const dialog = document.createElement('dialog');
+    const button = document.createElement('button');
+    dialog.append(button);
+    return button;
+  };
   it.each([
     ['Alt+ArrowDown in a text field is left to the field', { key: 'ArrowDown', altKey: true, target: document.createElement('textarea') }, 2, null],
     ['Alt+ArrowDown elsewhere moves down', { key: 'ArrowDown', altKey: true, target: document.body }, 2, 3],
@@ -101,6 +107,11 @@ describe('keys between groups', () => {
     ['ArrowDown stops at the last', { key: 'ArrowDown', altKey: true, target: document.body }, 3, 3],
     ['no open group opens the first', { key: 'ArrowUp', altKey: true, target: document.body }, null, 1],
     ['a plain arrow outside the list is not ours', { key: 'ArrowDown', altKey: false, target: document.body }, 1, null],
+    ['with no group open a plain arrow opens the first', { key: 'ArrowDown', altKey: false, target: document.body }, null, 1],
+    ['... but not in a text field', { key: 'ArrowDown', altKey: false, target: document.createElement('input') }, null, null],
+    ['... nor in a dialog', { key: 'ArrowDown', altKey: false, target: inDialog() }, null, null],
+    ['... nor with Shift', { key: 'ArrowDown', altKey: false, shiftKey: true, target: document.body }, null, null],
+    ['a key a widget consumed is not ours', { key: 'ArrowDown', altKey: false, defaultPrevented: true, target: inList() }, 1, null],
   ])('%s', (_name, event, active, expected) => {
     expect(groupForKey(event as unknown as KeyboardEvent, groups, active)?.id ?? null).toBe(expected);
   });

@@ -7,7 +7,7 @@ import { useEffect, useRef, useState } from 'react';
 import { errorMessage } from '../../foundation/api-error';
 import { getDraft, setDraft } from '../../foundation/drafts';
 import { kvStore } from '../../foundation/kv-store';
-import { encodeMentions } from '../../foundation/mentions';
+import { encodeMentions, mentionsInText } from '../../foundation/mentions';
 import { allFeedsKey, categoriesKey } from '../../foundation/post-keys';
 import { useSession } from '../../foundation/session';
 import { toast } from '../../foundation/toast';
@@ -18,7 +18,6 @@ import { createPost, fetchCategories } from '../posts-api';
 import { CategorySelect, ComposerFooter, FooterEnd, PhotoGrid } from './composer-parts';
 import { useDialogFileDrop } from './dialog-file-drop';
 import { imagesOnly, isUploading, POST_PHOTO_LIMIT, postPhotosKey, roomMessage, usePhotoDrafts } from './photo-drafts';
-import { mentionsStillInText } from './post-mentions';
 import { PostTextField, type PostBody } from './PostTextField';
 import '../community.css';
 import './composer.css';
@@ -88,7 +87,7 @@ export function NewPostComposer({ open, onClose }: NewPostComposerProps) {
   }, [photos, loaded, email]);
 
   useEffect(() => {
-    setDraft(NEW_POST_DRAFT, { text, mentions: mentionsStillInText(text, mentions), category });
+    setDraft(NEW_POST_DRAFT, { text, mentions: mentionsInText(text, mentions), category });
   }, [text, mentions, category]);
 
   const addFiles = (files: Iterable<File>) => {

@@ -1,12 +1,13 @@
 // The text field of the post dialogs: mentions with their picker, Ctrl+Enter to
 // send, and pasted pictures handed to the dialog as photos.
 import { useId, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
-import type { MentionRef } from '../../foundation/mentions';
+import { mentionsAfterEdit, withPickedMention, type MentionRef } from '../../foundation/mentions';
 import { POSTS_MENTION_SOURCE } from '../../foundation/post-keys';
 import type { Mentionable } from '../../foundation/schemas';
 import { TextArea } from '../../foundation/ui/form';
 import { MentionPicker } from '../../foundation/ui/MentionPicker';
 import { useMentionPick } from '../../foundation/ui/use-mention-pick';
+import { useLatest } from '../../foundation/use-latest';
 import { fetchMentionableUsers } from '../posts-api';
 import { insertMention, postMentionQuery } from './post-mentions';
 
@@ -33,6 +34,7 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
   const { text, mentions } = body;
   const field = useRef<HTMLTextAreaElement>(null);
   const [query, setQuery] = useState<string | null>(null);
+  const queryRef = useLatest(query);
   const mentionPick = useMentionPick();
   const { setActive, rowCount } = mentionPick;
   const pickerId = useId();
@@ -53,11 +55,8 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
     if (!element || query === null) return;
     const label = member.name || `Member ${member.id}`;
     const inserted = insertMention(element.value, element.selectionStart ?? element.value.length, query, label);
-    const known = mentions.some((mention) => mention.id === member.id);
-    onChange({
-      text: inserted.text,
-      mentions: known ? [...mentions] : [...mentions, { id: member.id, name: member.name ?? null }],
-    });
+    const moved = mentionsAfterEdit(text, inserted.text, mentions);
+    onChange({ text: inserted.text, mentions: withPickedMention(moved, { id: member.id, name: member.name ?? null }, inserted.at) });
     setQuery(null);
     requestAnimationFrame(() => {
       element.focus();
@@ -94,7 +93,11 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
       }
       if (event.key === 'Enter' || event.key === 'Tab') {
         event.preventDefault();
-        const member = mentionPick.highlighted();
+        // The member highlighted for the query as typed, once its search has answered;
+        // typing on meanwhile, or the picker closing, makes the answer come too late.
+        const typed = event.currentTarget.value;
+        const member = await mentionPick.highlighted();
+        if (field.current?.value !== typed || queryRef.current !== query) return;
         if (member) pick(member);
         else setQuery(null);
         return;
@@ -121,7 +124,7 @@ export function PostTextField({ body, onChange, onSubmit, onPasteImages, readOnl
         placeholder={placeholder}
         readOnly={readOnly}
         onChange={(event) => {
-          onChange({ text: event.target.value, mentions: [...mentions] });
+          onChange({ text: event.target.value, mentions: mentionsAfterEdit(text, event.target.value, mentions) });
           readQuery();
         }}
         onKeyUp={readQuery}

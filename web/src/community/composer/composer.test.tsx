@@ -2,6 +2,7 @@ import { act, createEvent, fireEvent, screen, waitFor } from '@testing-library/r
 import { useState } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import 'fake-indexeddb/auto';
+import { encodeMentions } from '../../foundation/mentions';
 import { sessionStore } from '../../foundation/session';
 import { installDialogMethods } from '../../foundation/testing/dialog';
 import { getToasts } from '../../foundation/toast';
@@ -86,6 +87,24 @@ describe('keys while the mention picker is open', () => {
     await waitFor(() => expect(field.value).toBe(text));
     expect(screen.queryByRole('listbox', { name: 'People to mention' })).toBeNull();
     expect(onSubmit).not.toHaveBeenCalled();
+  });
+
+  it('a picked member stays mentioned with a digit typed right after the name, and only there', async () => {
+    let latest: PostBody = { text: '', mentions: [] };
+    function Tracked() {
+      const [body, setBody] = useState<PostBody>(latest);
+      latest = body;
+      return <PostTextField body={body} onChange={setBody} onSubmit={() => {}} onPasteImages={() => {}} />;
+    }
+    await renderInApp(<Tracked />);
+    const field = screen.getByRole('textbox', { name: 'Post text' }) as HTMLTextAreaElement;
+    fireEvent.change(field, { target: { value: 'Thanks @' } });
+    fireEvent.keyUp(field, { key: '@' });
+    await screen.findByRole('option', { name: 'Ann Lee' });
+    press(field, 'Enter');
+    await waitFor(() => expect(field.value).toBe('Thanks @Ann Lee '));
+    for (const value of ['Thanks @Ann Lee', 'Thanks @Ann Lee2', 'Thanks @Ann Lee2, @Ann Leeds']) fireEvent.change(field, { target: { value } });
+    expect(encodeMentions(latest.text, latest.mentions)).toBe('Thanks @[1:Ann Lee]2, @Ann Leeds');
   });
 
   it.each([{ ctrlKey: true }, { metaKey: true }])('%o with Enter closes the picker and sends', async (modifier) => {

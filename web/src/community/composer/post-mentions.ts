@@ -1,6 +1,5 @@
 // Mentions while writing a post or a comment: which query the text before the
 // caret opens, and what picking a member writes.
-import { mentionLabel, type MentionRef } from '../../foundation/mentions';
 
 // "@" at the start or after white space, then up to three runs of name
 // characters separated by single blanks, reaching the caret.
@@ -15,16 +14,13 @@ export function postMentionQuery(textBeforeCaret: string): string | null {
 export interface MentionInsert {
   text: string;
   caret: number;
+  /** Where the inserted "@" stands. */
+  at: number;
 }
 
 /** The text with "@" and the query before the caret replaced by "@" + label and one blank. */
 export function insertMention(text: string, caret: number, query: string, label: string): MentionInsert {
   const start = caret - query.length - 1;
   const inserted = `@${label} `;
-  return { text: text.slice(0, start) + inserted + text.slice(caret), caret: start + inserted.length };
-}
-
-/** The mentions whose "@" + label still stands in the text. */
-export function mentionsStillInText(text: string, mentions: readonly MentionRef[]): MentionRef[] {
-  return mentions.filter((mention) => text.includes(`@${mentionLabel(mention)}`));
+  return { text: text.slice(0, start) + inserted + text.slice(caret), caret: start + inserted.length, at: start };
 }

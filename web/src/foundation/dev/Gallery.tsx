@@ -51,6 +51,19 @@ export const GALLERY_MEMBER: UserSummary = {
   has_emberline: true,
 };
 
+// Job and bio without a place to break: they wrap inside the card.
+const UNBROKEN_MEMBER: UserSummary = {
+  id: 9,
+  name: 'Kit Hale',
+  profile_image_url: null,
+  job_title: 'partnerships.and.events.coordinator@orrinfold-community.example',
+  company: null,
+  location: null,
+  bio: 'https://orrinfold-community.example/members/kit-hale/introductions-and-dinners',
+  is_partner: false,
+  has_emberline: false,
+};
+
 const LIGHTBOX_ITEMS: LightboxItem[] = [
   { url: '/icon.png', kind: 'image' },
   { url: '/crown.svg', kind: 'image' },
@@ -322,6 +335,9 @@ function Media() {
       </span>
       <button className="gallery-link-button" {...profileCardTrigger({ id: 8, name: null, has_emberline: false })} aria-label={undefined}>
         Member without a name
+      </button>
+      <button className="gallery-link-button" {...profileCardTrigger(UNBROKEN_MEMBER)} aria-label={undefined}>
+        Member with unbroken lines
       </button>
     </Section>
   );

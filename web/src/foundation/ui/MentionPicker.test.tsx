@@ -64,10 +64,12 @@ describe('MentionPicker', () => {
     expect((await pickHighlightedMention())?.id).toBe(7);
 
     rerender('ad');
-    // The previous rows stay until the new search answers.
+    // The previous rows stay until the new search answers; the highlighted member is the answer's.
     expect(rows()).toHaveLength(8);
+    const asked = pickHighlightedMention();
     await waitFor(() => expect(rows()).toHaveLength(3));
     expect(active()).toBe(2);
+    expect((await asked)?.id).toBe(3);
     expect((await pickHighlightedMention())?.id).toBe(3);
     expect(source.mock.calls.map(([query]) => query)).toEqual(['a', 'ad']);
   });
@@ -96,7 +98,7 @@ describe('MentionPicker', () => {
         <Harness query="a" source={async () => page(3)} shown={false} />
       </QueryClientProvider>,
     );
-    expect(pickHighlightedMention()).toBeNull();
+    expect(await pickHighlightedMention()).toBeNull();
     closed.unmount();
     const { source, unmount } = setup({});
     await waitFor(() => expect(source).toHaveBeenCalled());

@@ -51,6 +51,8 @@ export function MentionPicker({
   });
   const rows = useMemo(() => (result.data?.data ?? []).slice(0, MENTION_ROWS), [result.data]);
   const loading = result.isPending ? result.isFetching : result.isPlaceholderData;
+  // The rows answer the query as typed: its search has started and answered (or failed).
+  const current = search === query && !loading;
 
   // Before paint, so the list never shows without a highlighted row.
   useLayoutEffect(() => {
@@ -61,9 +63,9 @@ export function MentionPicker({
 
   // Before paint too: a text area pointing at its active row must never point at a row that is not there.
   useLayoutEffect(() => {
-    showRows(rows);
-    return () => showRows([]);
-  }, [rows, showRows]);
+    showRows(rows, current);
+  }, [rows, current, showRows]);
+  useLayoutEffect(() => () => showRows([], true), [showRows]);
 
   if (!loading && rows.length === 0) return null;
   return (
