@@ -6,23 +6,32 @@ import os
 import subprocess
 import unittest
 
-from dbus_tray import panel, pump_until, session_bus, shown_text, wait_for_item
-from harness import BOOTED, PATIENCE, DesktopTestCase, INVOKE, OUTPUT, alive, program_pid, stop, wait_for
+from dbus_tray import panel, pump_until, session_bus, wait_for_item
+from harness import BOOTED, DesktopTestCase, INVOKE, OUTPUT, alive, program_pid, stop, wait_for
 from notification_server import NotificationServer
 
 ELLIPSIS = "\u2026"
 
-# Calls a command with arguments made in the page, too large to pass from the test:
-# `make` is the body of a function that answers the argument object.
-INVOKE_MADE = """
-const [command, make] = arguments;
+# Calls a command with arguments made in the page, too large to pass from the test: the
+# script begins with what makes `args`.
+def invoke_made(make):
+    return make + """
+const [command] = arguments;
 const done = arguments[arguments.length - 1];
-const args = new Function(make)();
 fetch('ipc://localhost/' + encodeURIComponent(command), {
   method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args)})
   .then(r => r.text().then(t => done(r.ok ? {value: JSON.parse(t)} : {error: t})),
         e => done({error: 'fetch failed: ' + e}));
 """
+
+
+# Eight group names of 8 MiB each in UTF-8 (an "é" is two bytes).
+HUGE_GROUPS = invoke_made("""
+const groups = [];
+for (let i = 0; i < 8; i++) groups.push({id: i + 1, name: i + '\u00e9'.repeat(4 << 20), unread: i + 1});
+const args = {count: 36, groups};
+""")
+HUGE_NOTIFICATION = invoke_made("const args = {options: {title: 'T'.repeat(1000), body: 'x'.repeat(140e6)}};")
 
 
 class OversizedTexts(DesktopTestCase):
@@ -40,20 +49,16 @@ class OversizedTexts(DesktopTestCase):
     def test_eight_tray_names_of_8_mib_and_a_140_mb_notification_leave_the_program_running(self):
         s, pid = self.start()
         item = wait_for_item(self.watcher)
-        # 8 MiB each in UTF-8: an "é" is two bytes.
-        answer = s.execute_async(INVOKE_MADE, "sync_tray", """
-            const groups = [];
-            for (let i = 0; i < 8; i++) groups.push({id: i + 1, name: i + '\u00e9'.repeat(4 << 20), unread: i + 1});
-            return {count: 36, groups};""")
+        answer = s.execute_async(HUGE_GROUPS, "sync_tray")
         self.assertEqual(answer, {"value": None})
         menu = item.menu()
-        entries = pump_until(lambda: len(menu.entries()) == 14 and menu.entries(), what="the menu with the groups")
+        # Open, separator, the 8 groups, separator, the two pause items, separator, Quit.
+        entries = pump_until(lambda: len(menu.entries()) == 15 and menu.entries(), what="the menu with the groups")
         for i in range(8):
             self.assertEqual(entries[2 + i], f"{i}" + "\u00e9" * 498 + ELLIPSIS + f" ({i + 1})")
         self.assertTrue(alive(pid))
 
-        answer = s.execute_async(INVOKE_MADE, "plugin:notification|notify", """
-            return {options: {title: 'T'.repeat(1000), body: 'x'.repeat(140e6)}};""")
+        answer = s.execute_async(HUGE_NOTIFICATION, "plugin:notification|notify")
         self.assertEqual(answer, {"value": None})
         notices = pump_until(self.server.notices, what="the notification", timeout=120)
         self.assertEqual(notices, [("T" * 499 + ELLIPSIS, "x" * 499 + ELLIPSIS)])
@@ -78,45 +83,81 @@ class Markup(DesktopTestCase):
         # The title is plain text to every server; only the body is read as markup.
         self.assertEqual(server.notices(), [(
             "Tea & <cake>",
-            "5 &lt; 6 &amp; done: &lt;b&gt;bold&lt;/b&gt; &#39;quoted&#39; &quot;too&quot; &amp;amp;")])
+            "5 &lt; 6 &amp; done: &lt;b&gt;bold&lt;/b&gt; &apos;quoted&apos; &quot;too&quot; &amp;amp;")])
+
+
+# A session bus that drops any client whose message is over 2 KiB, as a desktop's bus does
+# beyond its own (larger) limits.
+SMALL_BUS = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="max_message_size">2048</limit>
+</busconfig>
+"""
 
 
 class LostBus(DesktopTestCase):
-    """The program on a session bus of its own, which the test then ends."""
+    """The program on a session bus of its own, with a small message limit."""
 
     def setUp(self):
         super().setUp()
+        config = os.path.join(self.home.root, "bus.conf")
+        with open(config, "w") as f:
+            f.write(SMALL_BUS)
         with OUTPUT.file("dbus-daemon") as log:
-            self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            self.daemon = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
                                            stdout=subprocess.PIPE, stderr=log)
         self.addCleanup(stop, self.daemon)
         self.address = self.daemon.stdout.readline().decode().strip()
         self.assertTrue(self.address.startswith("unix:"), self.address)
+        # A notification server on it, for the program to send its notification to.
+        server = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
+                                  env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, server)
+        wait_for(lambda: self.ask("NameHasOwner", "string:org.freedesktop.Notifications")[-1:] == ["true"],
+                 what="the notification server")
 
-    def bus_peers(self):
-        """The process ids of the clients of the test's bus."""
-        def ask(method, *args):
-            return subprocess.run(["dbus-send", f"--bus={self.address}", "--print-reply=literal",
-                                   "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   f"org.freedesktop.DBus.{method}", *args],
-                                  capture_output=True, text=True, timeout=10).stdout.split()
-        pids = []
-        for name in ask("ListNames"):
+    def ask(self, method, *args):
+        """The words of the bus daemon's answer to `method`."""
+        return subprocess.run(["dbus-send", f"--bus={self.address}", "--print-reply=literal",
+                               "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               f"org.freedesktop.DBus.{method}", *args],
+                              capture_output=True, text=True, timeout=10).stdout.split()
+
+    def connections_of(self, pid):
+        """The unique names of the connections of process `pid` to the test's bus."""
+        names = set()
+        for name in self.ask("ListNames"):
             if name.startswith(":"):
-                answer = ask("GetConnectionUnixProcessID", f"string:{name}")
-                if answer and answer[-1].isdigit():
-                    pids.append(int(answer[-1]))
-        return pids
+                answer = self.ask("GetConnectionUnixProcessID", f"string:{name}")
+                if answer[-1:] == [str(pid)]:
+                    names.add(name)
+        return names
 
     def test_the_program_runs_on_without_its_bus_and_keeps_its_state_at_quit(self):
         s = self.session(env={"DBUS_SESSION_BUS_ADDRESS": self.address})
         s.wait_script(BOOTED, what="the page")
         pid = program_pid(self.home)
-        wait_for(lambda: pid in self.bus_peers(), what="the program on its bus")
+        connections = wait_for(lambda: self.connections_of(pid), what="the program on its bus")
         state = os.path.join(self.home.app_dir, ".window-state.json")
         self.assertFalse(os.path.exists(state))
 
-        stop(self.daemon)
+        # Each of 500 characters is 4 bytes in UTF-8: the bus drops the program for this one.
+        self.assertEqual(s.execute_async(INVOKE, "plugin:notification|notify",
+                                         {"options": {"title": "Too long", "body": "\U0001F600" * 500}}),
+                         {"value": None})
+        # The program has another connection of its own (the accessibility library's); the
+        # shared one is dropped.
+        wait_for(lambda: connections - self.connections_of(pid), what="the bus to drop the program")
         # A program that GLib ends on a lost bus is gone well within this.
         for _ in range(20):
             self.assertEqual(s.execute_async(INVOKE, "plugin:notification|notify",

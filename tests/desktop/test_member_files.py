@@ -45,6 +45,9 @@ class MemberFiles(DesktopTestCase):
                       os.path.join(self.home.config, "mimeapps.list")):
             with self.subTest(where=os.path.relpath(where, self.home.config)):
                 os.makedirs(os.path.dirname(where), exist_ok=True)
+                # An earlier start made the file; the FIFO takes its place.
+                if os.path.lexists(where):
+                    os.remove(where)
                 os.mkfifo(where)
                 program = self.start()
                 wait_for(visible_windows, timeout=PATIENCE, what="the window")
@@ -53,8 +56,6 @@ class MemberFiles(DesktopTestCase):
                 # The member's FIFO is no list to edit: it is left as it was.
                 if where.endswith("mimeapps.list"):
                     self.assertTrue(stat.S_ISFIFO(os.lstat(where).st_mode))
-                if os.path.lexists(where):
-                    os.remove(where)
 
 
 if __name__ == "__main__":
