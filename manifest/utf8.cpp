@@ -43,14 +43,10 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
-}  // namespace manifest
-
-namespace manifest {
-
 std::string shortened(std::string_view text, std::size_t max_characters) {
   if (max_characters == 0) return {};
   const auto starts_character = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
-  // Where the character that would follow the kept ones begins, and whether any comes after it.
+  // Where the last character that fits before the ellipsis ends, for a text found too long.
   std::size_t characters = 0;
   std::size_t cut = std::string_view::npos;
   for (std::size_t i = 0; i < text.size(); ++i) {

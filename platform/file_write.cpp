@@ -104,7 +104,9 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::span<
   }
   if (::fsync(fd.get()) != 0) return fail("cannot write " + target.string() + ": " + errno_text());
   if (::close(fd.release()) != 0) return fail("cannot write " + target.string() + ": " + errno_text());
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail("cannot replace " + target.string() + ": " + errno_text());
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    return fail("cannot replace " + target.string() + ": " + errno_text());
+  }
   return success();
 }
 

@@ -41,7 +41,8 @@ std::string handler_file_name(const std::string& scheme) { return scheme + "-han
 // Every start registers the scheme again; a file that already says the same is left alone,
 // so a normal start writes nothing.
 Result<void> write_if_changed(const std::filesystem::path& path, const std::string& text) {
-  if (auto current = read_file(path, MAX_MIMEAPPS_BYTES, FileOf::Member); current && *current == text) return success();
+  auto current = read_file(path, MAX_MIMEAPPS_BYTES, FileOf::Member);
+  if (current && *current == text) return success();
   return write_file_atomically(path, text, FileOf::Member);
 }
 

@@ -16,6 +16,7 @@
 namespace platform {
 namespace {
 
+using testing::listing;
 using testing::read_all;
 using testing::TempDir;
 using testing::write_all;
@@ -24,13 +25,6 @@ mode_t mode_of(const std::filesystem::path& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
-}
-
-std::vector<std::string> listing(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(MemberFiles, AWriteThroughALinkReplacesItsTargetInPlaceWithItsMode) {
