@@ -43,4 +43,18 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
+std::string shortened(std::string_view text, std::size_t max_characters) {
+  if (max_characters == 0) return {};
+  const auto starts_character = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  // Where the last character that fits before the ellipsis ends, for a text found too long.
+  std::size_t characters = 0;
+  std::size_t cut = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!starts_character(text[i])) continue;
+    if (characters == max_characters - 1) cut = i;
+    if (++characters > max_characters) return std::string(text.substr(0, cut)) + "\u2026";
+  }
+  return std::string(text);
+}
+
 }  // namespace manifest

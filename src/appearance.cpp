@@ -36,7 +36,7 @@ void apply_appearance(platform::Window& window, std::string_view mode) {
 
 std::string read_appearance_file(const platform::Result<std::filesystem::path>& app_dir) {
   if (!app_dir) return "system";
-  auto text = platform::read_file(*app_dir / APPEARANCE_FILE, MAX_APPEARANCE_BYTES);
+  auto text = platform::read_file(*app_dir / APPEARANCE_FILE, MAX_APPEARANCE_BYTES, platform::FileOf::Program);
   if (!text || !manifest::is_utf8(*text)) return "system";
   return std::move(*text);
 }

@@ -5,6 +5,7 @@
 
 #include "manifest/embedded_icons.hpp"
 #include "manifest/rgba_image.hpp"
+#include "manifest/utf8.hpp"
 #include "src/quit_guard.hpp"
 #include "src/setup.hpp"
 #include "src/state.hpp"
@@ -44,8 +45,8 @@ platform::Result<platform::Menu> build_tray_menu(const std::vector<UnreadGroup>&
     const std::size_t shown = std::min(groups.size(), TRAY_MENU_MAX_GROUPS);
     for (std::size_t i = 0; i < shown; ++i) {
       const auto& group = groups[i];
-      menu.items.push_back(
-          item("chat:" + std::to_string(group.id), group.name + " (" + std::to_string(group.unread) + ")"));
+      const std::string name = manifest::shortened(group.name, TRAY_MENU_MAX_NAME_CHARACTERS);
+      menu.items.push_back(item("chat:" + std::to_string(group.id), name + " (" + std::to_string(group.unread) + ")"));
     }
   }
   menu.items.push_back(separator());

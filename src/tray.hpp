@@ -12,6 +12,9 @@
 namespace brindlemoor {
 
 inline constexpr std::size_t TRAY_MENU_MAX_GROUPS = 8;
+// A group's name longer than this is shortened in its menu item: the whole menu goes to the
+// panel in one bus message, and one the bus will not carry ends the connection.
+inline constexpr std::size_t TRAY_MENU_MAX_NAME_CHARACTERS = 500;
 inline constexpr const char* TRAY_ID = "main";
 
 struct UnreadGroup {

@@ -8,14 +8,39 @@
 #include <thread>
 #include <utility>
 
+#include "manifest/utf8.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/notifier.hpp"
+#include "platform/gtk/session_bus.hpp"
 #include "platform/main_thread.hpp"
 
 namespace platform::gtk {
 namespace {
 
 constexpr int CALL_TIMEOUT_MS = 1000;
+// Longer texts are shortened: a notification is one bus message, and a bus drops a client
+// whose message is over its limit; no desktop shows more than a few lines anyway.
+constexpr std::size_t MAX_TEXT_CHARACTERS = 500;
+
+// Whether the server reads the body as markup (a small subset of HTML), where "<" and "&"
+// begin a tag or an entity. Asked for each notification: the server may have changed.
+bool server_reads_markup() {
+  GList* caps = notify_get_server_caps();
+  bool markup = false;
+  for (GList* cap = caps; cap != nullptr && !markup; cap = cap->next) {
+    markup = g_strcmp0(static_cast<const char*>(cap->data), "body-markup") == 0;
+  }
+  g_list_free_full(caps, g_free);
+  return markup;
+}
+
+// The body as the member is to read it: the page's text, never markup of its own.
+std::string body_text(const std::string& body) {
+  std::string text = manifest::shortened(body, MAX_TEXT_CHARACTERS);
+  if (text.empty() || !server_reads_markup()) return text;
+  const GCharPtr escaped(g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size())));
+  return escaped.get();
+}
 
 class LibnotifyNotifier final : public Notifier {
  public:
@@ -61,8 +86,12 @@ class LibnotifyNotifier final : public Notifier {
   }
 
   void send(const Notification& notification) {
+    // Without the bus there is nobody to show it to; libnotify would only find a new connection.
+    if (session_bus() == nullptr) return;
     if (!notify_is_initted() && !notify_init(app_name_.c_str())) return;
-    NotifyNotification* raw = notify_notification_new(notification.title.c_str(), notification.body.c_str(),
+    const std::string title = manifest::shortened(notification.title, MAX_TEXT_CHARACTERS);
+    const std::string body = body_text(notification.body);
+    NotifyNotification* raw = notify_notification_new(title.c_str(), body.c_str(),
                                                       notification.icon ? notification.icon->c_str() : nullptr);
     GObjectPtr<NotifyNotification> sent(raw);
     const std::function<void()>& on_activated = notification.on_activated ? notification.on_activated : on_activated_;
@@ -101,12 +130,10 @@ std::unique_ptr<Notifier> make_notifier(std::string app_name, std::function<void
 }
 
 bool notification_server_available() {
-  GError* raw_error = nullptr;
-  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-  GErrorPtr error(raw_error);
-  if (!bus) return false;
+  GDBusConnection* bus = session_bus();
+  if (bus == nullptr) return false;
   auto ask = [&](const char* method, const GVariantType* reply_type, GVariant* arguments) {
-    return g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+    return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                        "org.freedesktop.DBus", method, arguments, reply_type, G_DBUS_CALL_FLAGS_NONE,
                                        CALL_TIMEOUT_MS, nullptr, nullptr);
   };

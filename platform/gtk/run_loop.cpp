@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/session_bus.hpp"
 
 namespace platform::gtk {
 
@@ -47,9 +47,7 @@ void RunLoop::finish(int code) {
   // process first left the panel that clicked without its reply.
   // Only a bus the session names: asking for one otherwise could start a bus on the way out.
   if (g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
-    if (GObjectPtr<GDBusConnection> bus{g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)}) {
-      g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
-    }
+    if (GDBusConnection* bus = session_bus()) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
   }
   // Web processes end with the connection; skipping global destructors avoids tearing
   // down the toolkit in an order it does not expect.

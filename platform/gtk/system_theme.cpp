@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/session_bus.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -38,7 +39,7 @@ SystemTheme& SystemTheme::instance() {
 }
 
 SystemTheme::SystemTheme() {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GDBusConnection* bus = session_bus();
   if (bus == nullptr) return;
   const GVariantPtr answer(g_dbus_connection_call_sync(
       bus, PORTAL_NAME, PORTAL_PATH, SETTINGS_INTERFACE, "Read",

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/session_bus.hpp"
 #include "platform/gtk/tray.hpp"
 #include "platform/gtk/tray_image.hpp"
 #include "platform/gtk/tray_sni.hpp"
@@ -19,13 +19,9 @@ Result<std::unique_ptr<Tray>> make_tray(App& app, TraySettings settings) {
 
   // An item is only worth exporting when a host will show it; a watcher alone shows nothing.
   std::string why_not_sni = "no StatusNotifier host is registered";
-  GError* raw_error = nullptr;
-  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-  GErrorPtr error(raw_error);
-  if (!bus) {
-    why_not_sni = "no session bus (" + std::string(error->message) + ")";
-  } else if (sni_host_registered(bus.get())) {
-    auto tray = make_sni_tray(app, settings, bus.get());
+  GDBusConnection* bus = session_bus(&why_not_sni);
+  if (bus != nullptr && sni_host_registered(bus)) {
+    auto tray = make_sni_tray(app, settings, bus);
     if (tray) return tray;
     why_not_sni = tray.error().message;
   }

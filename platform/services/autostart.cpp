@@ -63,7 +63,7 @@ Result<void> Autostart::enable(const std::filesystem::path& program) const {
   auto entry = autostart_entry(program.string(), name_);
   if (!entry) return entry.error();
   if (auto made = create_private_dirs(dir_); !made) return made;
-  return write_file_atomically(entry_path(), *entry);
+  return write_file_atomically(entry_path(), *entry, FileOf::Member);
 }
 
 Result<void> Autostart::disable() const {
@@ -79,7 +79,7 @@ Result<bool> Autostart::is_enabled() const {
     if (ec) return failure("cannot read " + entry_path().string() + ": " + ec.message());
     return false;
   }
-  auto text = read_file(entry_path(), MAX_ENTRY_BYTES);
+  auto text = read_file(entry_path(), MAX_ENTRY_BYTES, FileOf::Member);
   if (!text) return text.error();
   return autostart_entry_enabled(*text);
 }

@@ -41,8 +41,9 @@ std::string handler_file_name(const std::string& scheme) { return scheme + "-han
 // Every start registers the scheme again; a file that already says the same is left alone,
 // so a normal start writes nothing.
 Result<void> write_if_changed(const std::filesystem::path& path, const std::string& text) {
-  if (auto current = read_file(path, MAX_MIMEAPPS_BYTES); current && *current == text) return success();
-  return write_file_atomically(path, text);
+  auto current = read_file(path, MAX_MIMEAPPS_BYTES, FileOf::Member);
+  if (current && *current == text) return success();
+  return write_file_atomically(path, text, FileOf::Member);
 }
 
 }  // namespace
@@ -110,13 +111,13 @@ Result<void> DeepLinkService::register_scheme(const std::string& scheme) {
   std::error_code ec;
   if (std::filesystem::exists(mimeapps, ec)) {
     // Never replace a list we could not read: it holds the user's other choices.
-    auto text = read_file(mimeapps, MAX_MIMEAPPS_BYTES);
+    auto text = read_file(mimeapps, MAX_MIMEAPPS_BYTES, FileOf::Member);
     if (!text) return text.error();
     existing = std::move(*text);
   }
   const std::string wanted = set_default_application(existing, "x-scheme-handler/" + scheme, handler_file_name(scheme));
   if (wanted == existing) return success();
-  return write_file_atomically(mimeapps, wanted);
+  return write_file_atomically(mimeapps, wanted, FileOf::Member);
 }
 
 void DeepLinkService::handle_cli_arguments(App& app, const std::vector<std::string>& args) {

@@ -70,6 +70,7 @@ class HttpClient::Engine {
     transfer->request = std::move(request);
     transfer->allowed = std::move(allowed);
     transfer->max_buffered = limits_.max_buffered;
+    transfer->stall_limit = limits_.stall_limit;
     {
       std::lock_guard lock(table_mutex_);
       if (next_id_ == 0) ++next_id_;
@@ -131,7 +132,10 @@ class HttpClient::Engine {
     }
     if (resume) {
       post([this, transfer] {
-        if (running_.contains(transfer->easy.get())) curl_easy_pause(transfer->easy.get(), CURLPAUSE_CONT);
+        if (!running_.contains(transfer->easy.get())) return;
+        // The time spent waiting for the page is not the connection's.
+        transfer->moved_at = std::chrono::steady_clock::now();
+        curl_easy_pause(transfer->easy.get(), CURLPAUSE_CONT);
       });
     }
     if (!chunk.empty()) return responder->resolve_bytes(std::move(chunk));
@@ -233,6 +237,7 @@ class HttpClient::Engine {
     running_.erase(it);
     Transfer& t = *transfer;
     if (t.location) return follow(transfer);
+    if (t.stalled) return finish(t, failure(stall_failure(t)));
     if (result != CURLE_OK) {
       return finish(t, failure(t.error[0] != '\0' ? std::string(t.error) : curl_easy_strerror(result)));
     }

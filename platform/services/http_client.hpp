@@ -3,6 +3,7 @@
 // interface, never on the main thread. A response body is held for the page only up to
 // a bound: above it the transfer pauses until the page has read, so a large download
 // streams through in pieces and is never held whole.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,10 @@ struct HttpLimits {
   // Response bytes held for the page before the transfer pauses.
   std::size_t max_buffered = std::size_t{4} << 20;
   int max_redirects = 20;
+  // A transfer that sends and receives nothing for this long has stalled (a connection left
+  // half-open by a suspend or a change of network) and fails as a network failure. Time
+  // paused while the page has not read what came is not counted.
+  std::chrono::milliseconds stall_limit = std::chrono::seconds(60);
 };
 
 class HttpClient {

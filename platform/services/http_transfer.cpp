@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 namespace platform::http_detail {
@@ -118,7 +119,33 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// Called by libcurl at least once a second while the hop runs.
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto& t = *static_cast<Transfer*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  bool waiting_for_page = false;
+  {
+    std::lock_guard lock(t.mutex);
+    waiting_for_page = t.paused;
+  }
+  if (waiting_for_page || received + sent != t.moved) {
+    t.moved = received + sent;
+    t.moved_at = now;
+    return 0;
+  }
+  if (now - t.moved_at < t.stall_limit) return 0;
+  t.stalled = true;
+  return 1;  // ends the hop with CURLE_ABORTED_BY_CALLBACK
+}
+
 }  // namespace
+
+std::string stall_failure(const Transfer& t) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(t.stall_limit).count();
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "%g", seconds);
+  return std::string("the connection stalled: nothing was sent or received for ") + limit + " s";
+}
 
 Result<void> prepare_hop(Transfer& t) {
   t.status = 0;
@@ -126,6 +153,8 @@ Result<void> prepare_hop(Transfer& t) {
   t.response_headers.clear();
   t.location.reset();
   t.error[0] = '\0';
+  t.moved = -1;
+  t.stalled = false;
 
   EasyPtr easy(curl_easy_init());
   SlistPtr headers;
@@ -145,6 +174,13 @@ Result<void> prepare_hop(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_write);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+  // Probes an idle connection, so that one the peer has lost is noticed by the system too.
+  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, 30L);
+  curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, 15L);
 
   const std::string& method = t.request.method;
   if (method == "GET") {

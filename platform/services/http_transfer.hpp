@@ -4,6 +4,7 @@
 // head, hold the body for the page up to the limit and pause the transfer beyond it.
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,7 @@ struct Transfer {
   HttpRequest request;  // as sent on the current hop
   AddressCheck allowed;
   std::size_t max_buffered = 0;
+  std::chrono::milliseconds stall_limit{0};
   int redirects = 0;
 
   // Touched by the worker thread only.
@@ -41,6 +43,10 @@ struct Transfer {
   HeaderList response_headers;
   std::optional<std::string> location;  // the current hop ended in a redirect to follow
   bool head_published = false;
+  // The bytes sent and received on the current hop when they last changed, and when that was.
+  curl_off_t moved = -1;
+  std::chrono::steady_clock::time_point moved_at;
+  bool stalled = false;
 
   // Shared between the worker and the page's calls, under `mutex`.
   std::mutex mutex;
@@ -56,5 +62,8 @@ struct Transfer {
 
 // Makes the handle for the transfer's current request (after a redirect, the next one).
 Result<void> prepare_hop(Transfer& t);
+
+// The failure of a transfer that `stalled`, as the page sees it.
+std::string stall_failure(const Transfer& t);
 
 }  // namespace platform::http_detail

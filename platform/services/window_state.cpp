@@ -39,7 +39,7 @@ class WindowStateService final : public Service {
     App& app = host.app();
     if (auto dir = app.user_app_dir()) {
       path_ = *dir / settings_.file_name;
-      if (auto text = read_file(path_, MAX_STATE_FILE_BYTES)) states_ = parse_window_states(*text, settings_.flags);
+      if (auto text = read_file(path_, MAX_STATE_FILE_BYTES, FileOf::Program)) states_ = parse_window_states(*text, settings_.flags);
     }
     host.on_window_created([this](Window& window) {
       windows_[window.label()] = &window;

@@ -69,8 +69,8 @@ struct Streamer {
 
 class HttpTest : public ::testing::Test {
  protected:
-  HttpTest() {
-    service_ = platform::make_http_service({MAX_BUFFERED, 4});
+  explicit HttpTest(platform::HttpLimits limits = {MAX_BUFFERED, 4}) {
+    service_ = platform::make_http_service(limits);
     host_.serve({service_.get()});
   }
 
@@ -396,6 +396,103 @@ TEST_F(HttpTest, UnverifiedCertificatesAndDeadServersFail) {
   Answer dead = head("GET", "http://127.0.0.1:" + std::to_string(port) + "/");
   EXPECT_EQ(dead.kind, Kind::Failure);
   EXPECT_NE(dead.failure.find("onnect"), std::string::npos) << dead.failure;
+}
+
+// A few seconds in place of the minute the program waits, so that the tests are quick.
+constexpr auto STALL_LIMIT = std::chrono::seconds(3);
+const std::string STALLED = "the connection stalled: nothing was sent or received for 3 s";
+
+class HttpStallTest : public HttpTest {
+ protected:
+  HttpStallTest() : HttpTest({MAX_BUFFERED, 4, STALL_LIMIT}) {}
+};
+
+using Clock = std::chrono::steady_clock;
+
+TEST_F(HttpStallTest, AConnectionThatStopsMovingFailsAndIsClosed) {
+  std::atomic<int> closed_by_client{0};
+  LoopbackServer server([&](const Request& r, Connection& c) {
+    if (r.target == "/part") {
+      c.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+    }
+    // Says nothing more, as a peer behind a half-open connection would, until the client goes.
+    if (!c.read_body(1, [](std::string_view) {})) ++closed_by_client;
+  });
+  allow({server.origin()});
+
+  // Before the head.
+  const auto asked = Clock::now();
+  Answer answer = head("GET", server.url("/silent"));
+  const auto waited = Clock::now() - asked;
+  EXPECT_EQ(answer.kind, Kind::Failure);
+  EXPECT_EQ(answer.failure, STALLED);
+  EXPECT_GE(waited, STALL_LIMIT);
+  EXPECT_LT(waited, STALL_LIMIT + std::chrono::seconds(20));
+
+  // In the middle of the body.
+  Answer part = head("GET", server.url("/part"));
+  ASSERT_EQ(part.kind, Kind::Value) << part.failure;
+  const std::uint32_t rid = part.value["bodyRid"];
+  std::string body;
+  Answer chunk;
+  while ((chunk = call("fetch_read_body", {{"rid", rid}})).kind == Kind::Bytes) {
+    body.append(chunk.bytes.begin(), chunk.bytes.end());
+  }
+  EXPECT_EQ(body, "0123456789");
+  EXPECT_EQ(chunk.kind, Kind::Failure);
+  EXPECT_EQ(chunk.failure, STALLED);
+
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (closed_by_client < 2 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(closed_by_client, 2) << "a stalled connection was left open";
+}
+
+TEST_F(HttpStallTest, TransfersThatKeepMovingOrWaitForThePageAreNeverCut) {
+  constexpr std::size_t UPLOAD = 24 * MIB;
+  std::atomic<std::uint64_t> received{0};
+  LoopbackServer server([&](const Request& r, Connection& c) {
+    if (r.target == "/trickle") {
+      // One byte every half second, longer in all than the limit.
+      c.send("HTTP/1.1 200 OK\r\nContent-Length: 8\r\nConnection: close\r\n\r\n");
+      for (char byte : std::string("trickled")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!c.send(std::string_view(&byte, 1))) return;
+      }
+    } else if (r.target == "/slow-upload") {
+      // Takes the body in slices, as a slow uplink would: a few seconds in all.
+      std::size_t taken = 0;
+      c.read_body(r.content_length(), [&](std::string_view piece) {
+        received += piece.size();
+        taken += piece.size();
+        if (taken >= MIB) {
+          taken = 0;
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+      });
+      c.respond(200, "OK", {}, std::to_string(received.load()));
+    } else {
+      Streamer().stream(c, 4 * MIB);
+    }
+  });
+  allow({server.origin()});
+
+  const auto trickle_started = Clock::now();
+  Answer trickle = head("GET", server.url("/trickle"));
+  ASSERT_EQ(trickle.kind, Kind::Value) << trickle.failure;
+  EXPECT_EQ(read_all(trickle.value["bodyRid"]), "trickled");
+  EXPECT_GT(Clock::now() - trickle_started, STALL_LIMIT) << "the test shows nothing if the trickle is quicker";
+
+  const auto upload_started = Clock::now();
+  Answer upload = head("POST", server.url("/slow-upload"), json::array(), platform::Bytes(UPLOAD, 'u'));
+  ASSERT_EQ(upload.kind, Kind::Value) << upload.failure;
+  EXPECT_EQ(read_all(upload.value["bodyRid"]), std::to_string(UPLOAD));
+  EXPECT_GT(Clock::now() - upload_started, STALL_LIMIT) << "the test shows nothing if the upload is quicker";
+
+  // The page leaves a download unread for longer than the limit: the transfer waits for it.
+  Answer download = head("GET", server.url("/download"));
+  ASSERT_EQ(download.kind, Kind::Value) << download.failure;
+  std::this_thread::sleep_for(STALL_LIMIT + std::chrono::seconds(1));
+  EXPECT_EQ(read_all(download.value["bodyRid"]).size(), 4 * MIB);
 }
 
 }  // namespace

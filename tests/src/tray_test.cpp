@@ -40,6 +40,17 @@ TEST(TrayMenu, NamesPassUnchanged) {
   EXPECT_EQ(menu.items[2].text, name + " (4294967295)");
 }
 
+TEST(TrayMenu, ALongNameIsShortenedBeforeItsCount) {
+  const std::string euro = "\u20ac";
+  std::string at_limit;
+  for (int i = 0; i < 500; ++i) at_limit += euro;
+  std::string huge;
+  for (int i = 0; i < (8 << 20) / 3; ++i) huge += euro;
+  auto menu = *build_tray_menu({{1, at_limit, 2}, {2, huge, 3}}, false);
+  EXPECT_EQ(menu.items[2].text, at_limit + " (2)");
+  EXPECT_EQ(menu.items[3].text, at_limit.substr(0, 499 * euro.size()) + "\u2026 (3)");
+}
+
 TEST(TrayTooltip, Table) {
   EXPECT_EQ(tray_tooltip(0, false), "Brindlemoor");
   EXPECT_EQ(tray_tooltip(0, true), "Brindlemoor \u2014 alerts paused");

@@ -52,5 +52,26 @@ TEST(Autostart, EnableDisableAndWhatCountsAsEnabled) {
   EXPECT_FALSE(*autostart.is_enabled());
 }
 
+TEST(Autostart, ALinkedEntryIsWrittenWhereItPointsAndRemovedAsALink) {
+  TempDir home;
+  std::filesystem::create_directories(home / "dotfiles");
+  std::filesystem::create_directories(home / "autostart");
+  const Autostart autostart(home / "autostart", "app.brindlemoor.desktop", "Brindlemoor");
+  const auto kept = home / "dotfiles" / "brindlemoor.desktop";
+  write_all(kept, "[Desktop Entry]\nExec=old\nHidden=true\n");
+  std::filesystem::create_symlink(kept, autostart.entry_path());
+  EXPECT_FALSE(*autostart.is_enabled());
+
+  ASSERT_TRUE(autostart.enable("/opt/brindlemoor"));
+  EXPECT_TRUE(std::filesystem::is_symlink(autostart.entry_path()));
+  EXPECT_NE(read_all(kept).find("Exec=\"/opt/brindlemoor\" --hidden\n"), std::string::npos);
+  EXPECT_TRUE(*autostart.is_enabled());
+
+  // Off on this computer: the entry goes from the autostart folder, the member's copy stays.
+  ASSERT_TRUE(autostart.disable());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(autostart.entry_path())));
+  EXPECT_TRUE(std::filesystem::exists(kept));
+}
+
 }  // namespace
 }  // namespace platform

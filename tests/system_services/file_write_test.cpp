@@ -7,20 +7,13 @@
 namespace platform {
 namespace {
 
+using testing::listing;
 using testing::read_all;
 using testing::TempDir;
 using testing::write_all;
 
 std::span<const std::uint8_t> bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// Every file in the folder, so a refused write is seen to leave nothing behind.
-std::vector<std::string> listing(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(PickedPaths, OnlyThePickedPathIsWrittenAndWholly) {

@@ -2,10 +2,12 @@
 // A folder of its own for one test, removed with everything in it afterwards.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace platform::testing {
 
@@ -38,6 +40,14 @@ inline std::string read_all(const std::filesystem::path& path) {
     std::fclose(f);
   }
   return text;
+}
+
+// Every name in the folder, sorted, so a test sees that nothing was left beside a file.
+inline std::vector<std::string> listing(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline void write_all(const std::filesystem::path& path, const std::string& text) {
