@@ -31,7 +31,8 @@ export function Modal({ open, onClose, title, children, className, width = 'max-
   const ref = useRef<HTMLDialogElement>(null);
   const titleId = useId();
   const onCloseRef = useLatest(onClose);
-  const pressedOnBackdrop = useRef(false);
+  // Where the last press began and ended: on the backdrop, or not.
+  const backdropPress = useRef({ down: false, up: false });
 
   useEffect(() => {
     const dialog = ref.current;
@@ -62,16 +63,20 @@ export function Modal({ open, onClose, title, children, className, width = 'max-
   }, [onCloseRef]);
 
   // The panel fills the element, so the element itself is the target only over the
-  // backdrop. A click counts there only when the press began there too: a press in
-  // the panel that ends outside it (selecting text in a field past its edge) sends
-  // its click to the dialog element, and must not close it with what was typed.
-  const backdropPress = (event: PointerEvent<HTMLDialogElement>) => {
-    pressedOnBackdrop.current = event.target === event.currentTarget;
+  // backdrop. A press that begins in the panel and ends on the backdrop (selecting
+  // text in a field past the panel's edge), or the other way round, sends its click
+  // to the element the two share, the dialog: only a press and a release both on
+  // the backdrop close it, and what was typed stays.
+  const pressDown = (event: PointerEvent<HTMLDialogElement>) => {
+    backdropPress.current = { down: event.target === event.currentTarget, up: false };
+  };
+  const pressUp = (event: PointerEvent<HTMLDialogElement>) => {
+    backdropPress.current.up = event.target === event.currentTarget;
   };
   const backdropClick = (event: MouseEvent<HTMLDialogElement>) => {
-    const pressed = pressedOnBackdrop.current;
-    pressedOnBackdrop.current = false;
-    if (pressed && event.target === event.currentTarget) onClose();
+    const { down, up } = backdropPress.current;
+    backdropPress.current = { down: false, up: false };
+    if (down && up && event.target === event.currentTarget) onClose();
   };
 
   const hasTitle = title !== undefined && title !== null && title !== false;
@@ -82,7 +87,8 @@ export function Modal({ open, onClose, title, children, className, width = 'max-
       style={{ maxWidth: `min(${WIDTH_PX[width]}px, calc(100vw - 32px))` }}
       aria-labelledby={hasTitle ? titleId : labelledBy}
       aria-label={hasTitle || labelledBy ? undefined : ariaLabel}
-      onPointerDown={backdropPress}
+      onPointerDown={pressDown}
+      onPointerUp={pressUp}
       onClick={backdropClick}
     >
       {open && (
