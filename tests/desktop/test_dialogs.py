@@ -86,15 +86,16 @@ class Dialogs(ServiceCase):
         open_signed_in(s, MEMBER, "/home")
         self.new_post(s)
         self.assertTrue(s.execute_async(PICK_ELEVEN))
-        toast = wait_for(lambda: s.execute(TOAST, "A post holds"), what="the toast about the photos")
+        toast = wait_for(lambda: s.execute(TOAST, "photo"), what="the toast about the photos")
         self.assertTrue(toast["onTop"], "the toast is under the dialog's backdrop")
         os.makedirs(SHOTS, exist_ok=True)
         for theme in ("light", "dark"):
-            s.execute("document.documentElement.dataset.theme = arguments[0]", theme)
+            s.execute("document.documentElement.dataset.theme = arguments[0];"
+                      " document.documentElement.style.colorScheme = arguments[0]", theme)
             with open(os.path.join(SHOTS, f"program-toast-over-new-post-{theme}.png"), "wb") as f:
                 f.write(s.screenshot_png())
         s.press_drag((toast["x"], toast["y"]), (toast["x"], toast["y"]))
-        wait_for(lambda: s.execute(TOAST, "A post holds") is None, what="the clicked toast to go")
+        wait_for(lambda: s.execute(TOAST, "photo") is None, what="the clicked toast to go")
         self.assertEqual((s.execute(STATE) or {}).get("text"), TEXT, "a click on the toast closed New post")
 
 
