@@ -392,6 +392,17 @@ class Session:
             "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
             "actions": [{"type": "pointerMove", "duration": 0, "origin": origin, "x": 0, "y": 0}]}]})
 
+    def press_drag(self, start, end):
+        """Presses the mouse's first button at `start` and lets go at `end` (viewport
+        points), moving there in a few steps, as a member's hand would."""
+        (x0, y0), (x1, y1) = start, end
+        moves = [{"type": "pointerMove", "duration": 20, "origin": "viewport",
+                  "x": round(x0 + (x1 - x0) * i / 4), "y": round(y0 + (y1 - y0) * i / 4)} for i in range(1, 5)]
+        self._call("POST", f"/session/{self.id}/actions", {"actions": [{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "duration": 0, "origin": "viewport", "x": round(x0), "y": round(y0)},
+                        {"type": "pointerDown", "button": 0}, *moves, {"type": "pointerUp", "button": 0}]}]})
+
     def press_key(self, key):
         """Presses and releases one key (a WebDriver key code such as "\ue004" for Tab)."""
         self._call("POST", f"/session/{self.id}/actions", {"actions": [{

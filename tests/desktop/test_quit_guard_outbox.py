@@ -1,8 +1,10 @@
 """Quitting from the tray while a chat message is still on its way: the program asks
 first ("Messages are still sending") and "Quit anyway" ends it with exit code 0; once the
-message has gone (or with nothing queued) the tray's Quit ends it at once."""
+message has gone (or with nothing queued) the tray's Quit ends it at once. Pages outside
+the signed-in frame, where the outbox goes on sending, ask the same."""
 import os
 import stat
+import subprocess
 import unittest
 
 from dbus_tray import panel, wait_for_item
@@ -30,7 +32,17 @@ canvas.toBlob((blob) => {
 """
 OUTBOX_STATUS = ("const s = document.querySelector('.outbox-row .outbox-status');"
                  "return s ? s.textContent : null")
-DIALOG_TEXT = "const d = document.querySelector('dialog[open]'); return d ? d.textContent : null"
+# The quit question's text; another question (a sign-in link's) may be open beside it.
+DIALOG_TEXT = """
+const d = [...document.querySelectorAll('dialog[open]')].find((d) => d.textContent.includes('Messages are still sending'));
+return d ? d.textContent : null;
+"""
+# What shows instead of the signed-in frame: the not-found page, and the question of a
+# sign-in link that reaches a signed-in member.
+NOT_FOUND = "return document.body.textContent.includes('Page not found')"
+SWITCH_ACCOUNTS = """
+return [...document.querySelectorAll('dialog[open]')].some((d) => d.textContent.includes('Switch accounts?'));
+"""
 QUIT_ANYWAY = """
 const button = [...document.querySelectorAll('dialog[open] button')].find((b) => b.textContent === 'Quit anyway');
 if (!button) return false;
@@ -109,6 +121,35 @@ class QuitGuardOutbox(ServiceCase):
                 f.write(s.screenshot_png())
         self.assertIn(s.execute_then_end(QUIT_ANYWAY), (True, None), "no Quit anyway button")
         self.assertEqual(self.exit_status(), 0)
+
+    def quit_asks_outside_the_frame(self, link, shown, what):
+        """With a picture on its way, `link` handed to a second start moves the page out of
+        the signed-in frame; the tray's Quit still asks, and Quit anyway ends with 0."""
+        api("PUT", "_dev/faults", {"latency_ms": 120000, "latency_path": "api/generate-presigned-url"})
+        s = self.in_conversation()
+        menu = wait_for_item(self.watcher).menu()
+        self.assertTrue(s.execute_async(PICK_PICTURE))
+        s.wait_script(OUTBOX_STATUS, what="the picture in the outbox")
+        second = subprocess.run([PROGRAM, link], env=self.home.env(), capture_output=True, timeout=PATIENCE)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        s.wait_script(shown, what=what)
+        self.assertFalse(s.execute("return document.querySelector('nav[aria-label=\"Primary\"]') !== null"),
+                         "the signed-in frame still stands")
+
+        menu.click_text("Quit Brindlemoor")
+        text = s.wait_script(DIALOG_TEXT, what=f"the quit confirmation over {what}")
+        self.assertIn("Quitting now will stop them", text)
+        self.assertFalse(os.path.exists(self.status_file), "the program quit without asking")
+        self.assertIn(s.execute_then_end(QUIT_ANYWAY), (True, None), "no Quit anyway button")
+        self.assertEqual(self.exit_status(), 0)
+
+    def test_on_the_not_found_page_the_trays_quit_asks(self):
+        self.quit_asks_outside_the_frame("brindlemoor://no/such/page", NOT_FOUND, "the not-found page")
+
+    def test_behind_a_sign_in_links_question_the_trays_quit_asks(self):
+        api("POST", "api/auth/send-magic-link", {"email": MEMBER})
+        link = api("GET", f"_dev/mailbox?email={MEMBER}")["link"]
+        self.quit_asks_outside_the_frame(link, SWITCH_ACCOUNTS, "the Switch accounts question")
 
     def messages(self):
         return api("GET", f"api/chat-groups/{QUIET_CORNER}/messages?limit=100&version=2", token=token_for(MEMBER))

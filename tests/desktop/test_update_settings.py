@@ -231,6 +231,60 @@ class UpdateFromTheBanner(SettingsCase):
         # Declining thawed the outbox: the held message goes out now that the service lets it.
         wait_for(lambda: self.arrived(token, "Held by the service"), timeout=40, what="the held message sent")
 
+    def test_outside_the_frame_the_update_still_asks_first(self):
+        """Behind a sign-in link's "Switch accounts?" and on the not-found page, where the
+        outbox goes on sending, "Update and restart" asks about the pending message, and
+        declining brings the banner back and lets the message go."""
+        self.offer(self.next_build)
+        s, pid, token = self.signed_in_copy(f"/chat/{QUIET_GROUP}")
+        self.wait_for_composer(s)
+        # The message stays on its way; the download waits long enough for a sign-in link
+        # to arrive while it runs, as when the member pressed the banner before the link came.
+        api("PUT", "_dev/faults", {"hold_path": f"api/chat-groups/{QUIET_GROUP}/messages",
+                                    "latency_ms": 6000, "latency_path": f"desktop/brindlemoor-{self.next_version}"})
+        self.send(s, "Held by the service")
+        self.wait_for_offer(s)
+        question = "Restarting to update now will stop them"
+        asked = ("return [...document.querySelectorAll('dialog[open]')]"
+                 f".some((d) => d.textContent.includes({json.dumps(question)}))")
+        decline = f"""
+const d = [...document.querySelectorAll('dialog[open]')].find((d) => d.textContent.includes({json.dumps(question)}));
+const cancel = d && [...d.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Cancel');
+if (!cancel) return false;
+cancel.click();
+return true;
+"""
+        at_rest = lambda: "The app restarts after installing." in (s.execute(BANNER) or "")
+
+        self.click(s, "Update and restart", ".update-banner")
+        api("POST", "api/auth/send-magic-link", {"email": MEMBER})
+        self.hand_over(api("GET", f"_dev/mailbox?email={MEMBER}")["link"])
+        s.wait_script("return [...document.querySelectorAll('dialog[open]')].some((d) => d.textContent.includes('Switch accounts?'))",
+                      what="the sign-in link's question")
+        wait_for(lambda: s.execute(asked), what="the question about the pending message behind the sign-in link")
+        wait_for(lambda: s.execute(decline), what="the question's Cancel")
+        wait_for(at_rest, what="the banner back at rest")
+        self.click(s, "Cancel")  # stays signed in, back on the conversation
+        self.wait_at(s, f"/chat/{QUIET_GROUP}")
+
+        self.hand_over("brindlemoor://no/such/page")
+        s.wait_script("return document.body.textContent.includes('Page not found')", what="the not-found page")
+        self.click(s, "Update and restart", ".update-banner")
+        wait_for(lambda: s.execute(asked), what="the question about the pending message on the not-found page")
+        wait_for(lambda: s.execute(decline), what="the question's Cancel")
+        wait_for(at_rest, what="the banner back at rest")
+
+        api("DELETE", "_dev/faults")  # lets the held request go on
+        with open(self.installed, "rb") as f:
+            self.assertEqual(f.read(), self.old_build, "nothing installed after declining")
+        self.assertTrue(alive(pid))
+        wait_for(lambda: self.arrived(token, "Held by the service"), timeout=40, what="the held message sent")
+
+    def hand_over(self, link):
+        """`link` handed to a second start, as another program opening it would."""
+        second = subprocess.run([self.installed, link], env=self.home.env(), capture_output=True, timeout=PATIENCE)
+        self.assertEqual(second.returncode, 0, second.stderr)
+
     COMPOSER = "main textarea, main [contenteditable='true']"
 
     def wait_for_composer(self, s):

@@ -73,6 +73,36 @@ describe('the window keys and banners against the local service', () => {
     await page.close();
   });
 
+  it('with the quick switcher, the shortcuts list or a confirmation open, Ctrl+F opens no find bar behind it', async () => {
+    const page = await signedIn('/settings/help');
+    await page.getByRole('navigation', { name: 'Settings sections' }).waitFor();
+    const findBar = page.getByRole('textbox', { name: 'Find in page' });
+    const opens = [
+      { name: 'Jump to a conversation, partner or page', open: () => page.keyboard.press('Control+k') },
+      { name: 'Keyboard shortcuts', open: () => page.keyboard.press('Control+/') },
+      { name: 'Log out of Brindlemoor?', open: () => page.getByRole('button', { name: 'Log out' }).click() },
+    ];
+    for (const { name, open } of opens) {
+      await open();
+      const dialog = page.getByRole('dialog', { name });
+      await dialog.waitFor();
+      await page.keyboard.press('Control+f');
+      assert.equal(await findBar.count(), 0, `a find bar behind "${name}"`);
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'hidden' });
+    }
+    // In the switcher, what is typed after Ctrl+F still goes into its own field.
+    await page.keyboard.press('Control+k');
+    await page.keyboard.press('Control+f');
+    await page.keyboard.type('dark');
+    assert.equal(await page.getByRole('combobox', { name: 'Jump to' }).inputValue(), 'dark');
+    await page.keyboard.press('Escape');
+    // With the modal gone, the key opens the bar again.
+    await page.keyboard.press('Control+f');
+    await findBar.waitFor();
+    await page.close();
+  });
+
   it('Ctrl+K jumps to a partner and to a group', async () => {
     const page = await signedIn('/home');
     await page.locator('.post-card').first().waitFor();

@@ -1,6 +1,7 @@
 // The shared widgets in Debian's Chromium, on the gallery page: the modal
 // dialog, menu placement and focus, the lightbox's keys and the profile card.
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
 import { describe, it } from 'node:test';
 import { WAIT_MS } from './browser.mjs';
 import { pageSuite } from './page-suite.mjs';
@@ -43,6 +44,74 @@ describe('the shared widgets', () => {
     await dialog.waitFor({ state: 'hidden' });
     assert.equal(await isOpen(), false);
     assert.deepEqual(await page.evaluate(() => window.__violations), []);
+    await page.close();
+  });
+
+  // A member selecting what they typed lets go past the panel's edge, or starts a
+  // press on the dimmed backdrop and ends it in the panel: neither is a backdrop click.
+  it('a modal stays open, with what was typed, when a press inside ends outside or one outside ends inside', async () => {
+    const page = await gallery();
+    await page.getByRole('button', { name: 'Report a post' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Report post' });
+    const details = dialog.getByRole('textbox', { name: 'Details' });
+    await details.fill('Selling fake tickets to the summer ball');
+    const panel = await box(dialog);
+    const field = await box(details);
+    const outside = { x: panel.x + panel.width / 2, y: Math.max(2, panel.y - 20) };
+    const drag = async (from, to) => {
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(to.x, to.y, { steps: 4 });
+      await page.mouse.up();
+    };
+    await drag({ x: field.x + field.width - 10, y: field.y + 10 }, outside);
+    await drag(outside, { x: field.x + 10, y: field.y + 10 });
+    assert.equal(await dialog.isVisible(), true);
+    assert.equal(await details.inputValue(), 'Selling fake tickets to the summer ball');
+    // A press and a release on the backdrop still closes it.
+    await page.mouse.click(outside.x, outside.y);
+    await dialog.waitFor({ state: 'hidden' });
+    await page.close();
+  });
+
+  it('a toast raised over a modal shows above it and takes its own clicks; the modal stays open', async () => {
+    const page = await gallery();
+    mkdirSync(SHOTS, { recursive: true });
+    // One toast before the modal opens, one raised while it is open.
+    await page.evaluate(() => window.__toast.info('Saved to your device'));
+    await page.getByRole('button', { name: 'Report a post' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Report post' });
+    const details = dialog.getByRole('textbox', { name: 'Details' });
+    await details.fill('Selling fake tickets');
+    await page.evaluate(() =>
+      window.__toast.info('A post holds 10 photos.', { action: { label: 'Undo', onClick: () => (window.__undone = (window.__undone ?? 0) + 1) } }),
+    );
+    const earlier = page.getByRole('status').filter({ hasText: 'Saved to your device' });
+    const raised = page.getByRole('status').filter({ hasText: 'A post holds 10 photos.' });
+    // What a pointer at each toast's middle would hit: the toast, not the backdrop.
+    const onTop = (locator) =>
+      locator.evaluate((toast) => {
+        const r = toast.getBoundingClientRect();
+        return toast.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2));
+      });
+    assert.deepEqual([await onTop(earlier), await onTop(raised)], [true, true]);
+    for (const theme of ['light', 'dark']) {
+      await page.evaluate((value) => (document.documentElement.dataset.theme = value), theme);
+      await page.screenshot({ path: `${SHOTS}/toast-over-modal-${theme}.png` });
+    }
+    await page.evaluate(() => (document.documentElement.dataset.theme = 'light'));
+    await raised.getByRole('button', { name: 'Undo' }).click();
+    await raised.waitFor({ state: 'detached' });
+    await earlier.click();
+    await earlier.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => window.__undone), 1);
+    assert.equal(await dialog.isVisible(), true);
+    assert.equal(await details.inputValue(), 'Selling fake tickets');
+    // Once the modal has gone, a toast shows over the page as before.
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'hidden' });
+    await page.evaluate(() => window.__toast.success('Saved'));
+    assert.equal(await onTop(page.getByRole('status').filter({ hasText: 'Saved' })), true);
     await page.close();
   });
 

@@ -131,6 +131,37 @@ describe('useMe and useUpdateProfile', () => {
     expect((await faults()).status[0]!.remaining).toBe(5 - attempts);
   });
 
+  // The tray's count comes from this poll, and the window in the tray is a hidden page.
+  it('polls every 60 s while the page is hidden, and follows the service', async () => {
+    await signInAs();
+    const token = sessionStore.token()!;
+    const { result } = renderHook(() => useMe(), { wrapper });
+    await waitFor(() => expect(result.current.data).toBeDefined(), WAIT);
+    const before = result.current.data!.unread_count;
+    vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    try {
+      vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+      // Re-armed under the fake clock by the next update of the query.
+      await act(() => result.current.refetch());
+      // Another device reads one more notification, or marks one unread again.
+      const list = await serviceCall('GET', 'api/notifications?page=1&per_page=15', { token });
+      const unread = list.body.data.data.find((n: { read_at: string | null }) => n.read_at === null);
+      const read = list.body.data.data.find((n: { read_at: string | null }) => n.read_at !== null);
+      const changed = unread ?? read;
+      await serviceCall('PATCH', `api/notifications/${changed.notification_id}`, { token, body: { status: unread ? 1 : 2 } });
+      const after = before + (unread ? -1 : 1);
+      await act(async () => vi.advanceTimersByTime(60_000));
+      vi.useRealTimers();
+      await waitFor(() => expect(result.current.data?.unread_count).toBe(after), WAIT);
+    } finally {
+      vi.useRealTimers();
+      vi.restoreAllMocks();
+    }
+  });
+
   it('a profile update writes the answered record into ["me"]', async () => {
     await signInAs();
     const { result } = renderHook(() => useUpdateProfile(), { wrapper });

@@ -22,6 +22,9 @@ export function useMe() {
     enabled: Boolean(token),
     staleTime: ME_STALE_TIME_MS,
     refetchInterval: ME_POLL_MS,
+    // The tray's count comes from here, and the window in the tray is a hidden
+    // page: the poll goes on while nobody looks at it.
+    refetchIntervalInBackground: true,
     retry: retryUnlessSignedOut,
   });
 }

@@ -17,8 +17,6 @@ import { AuthedShell } from './AuthedShell';
 
 const shell = vi.hoisted(() => ({
   syncTray: vi.fn<(...args: unknown[]) => Promise<void>>(async () => {}),
-  quitApp: vi.fn(async () => {}),
-  confirmPendingSends: vi.fn<(reason: string) => Promise<boolean>>(async () => true),
   handlers: new Map<string, (payload: never) => void>(),
   outbox: [] as { status: string }[],
   discardOutbox: vi.fn<(email: string | null) => Promise<void>>(async () => {}),
@@ -32,15 +30,13 @@ vi.mock('../../foundation/platform', async (importOriginal) => {
   return {
     ...(await importOriginal<typeof import('../../foundation/platform')>()),
     syncTray: shell.syncTray,
-    quitApp: shell.quitApp,
-    onQuitRequested: listen('quit-requested'),
     onPauseAlerts: listen('pause-alerts'),
     onOpenChat: listen('open-chat'),
   };
 });
 vi.mock('../../chat/outbox', () => {
-  const actions = { confirmPendingSends: shell.confirmPendingSends, discardOutbox: shell.discardOutbox };
-  return { useAllOutbox: () => shell.outbox, useOutboxActions: () => actions, QuitGuardDialog: () => null };
+  const actions = { discardOutbox: shell.discardOutbox };
+  return { useAllOutbox: () => shell.outbox, useOutboxActions: () => actions };
 });
 vi.mock('../../chat/realtime-sync', () => ({ useRealtimeSync: () => {} }));
 vi.mock('../../chat/notifications', () => ({
@@ -103,8 +99,6 @@ beforeEach(() => {
   sessionStore.signIn('token', USER.email);
   alertPrefsStore.pause(0);
   shell.syncTray.mockClear();
-  shell.quitApp.mockClear();
-  shell.confirmPendingSends.mockReset().mockResolvedValue(true);
   shell.handlers.clear();
   shell.outbox = [];
   shell.discardOutbox.mockClear();
@@ -151,20 +145,7 @@ describe('tray and badge', () => {
   });
 });
 
-describe('the shell asking to quit', () => {
-  it.each([
-    [true, 1],
-    [false, 0],
-  ])('confirmation answering %s quits %i times', async (answer, quits) => {
-    shell.confirmPendingSends.mockResolvedValue(answer);
-    seed();
-    mount();
-    await vi.waitFor(() => expect(shell.handlers.has('quit-requested')).toBe(true));
-    await act(async () => shell.handlers.get('quit-requested')!(null as never));
-    expect(shell.confirmPendingSends).toHaveBeenCalledWith('quit');
-    expect(shell.quitApp).toHaveBeenCalledTimes(quits);
-  });
-
+describe('the shell\'s events in the frame', () => {
   it('"open-chat" opens the conversation in a new history entry', async () => {
     seed();
     const router = mount();

@@ -8,7 +8,7 @@ import { needsOnboarding, useMe } from '../../foundation/me';
 import { ErrorState } from '../../foundation/ui/ErrorState';
 import { PageSpinner } from '../../foundation/ui/Spinner';
 import { alertsPaused, useAlertPrefs } from '../../chat/alert-prefs';
-import { QuitGuardDialog, useAllOutbox } from '../../chat/outbox';
+import { useAllOutbox } from '../../chat/outbox';
 import { flattenPages, useChatGroups, useTotalChatUnread } from '../../chat/queries';
 import { useRealtimeSync } from '../../chat/realtime-sync';
 import { isMacPlatform } from './nav-items';
@@ -74,17 +74,10 @@ export function AuthedShell() {
             message={me.error instanceof Error ? errorMessage(me.error, UNREACHABLE) : UNREACHABLE}
             onRetry={() => void me.refetch()}
           />
-          <QuitGuardDialog />
         </div>
       );
     }
-    // A quit asked for while the member's record loads still gets its question.
-    return (
-      <>
-        <PageSpinner className="frame-spinner" />
-        <QuitGuardDialog />
-      </>
-    );
+    return <PageSpinner className="frame-spinner" />;
   }
 
   return (
@@ -103,7 +96,6 @@ export function AuthedShell() {
       <main className="frame-page">
         <Outlet />
       </main>
-      <QuitGuardDialog />
     </div>
   );
 }

@@ -1,6 +1,7 @@
-// The shell's three events while the frame stands: a quit that waits for the
-// member when messages are still on their way, a pause of alerts from the
-// tray, and a group chosen in the tray menu.
+// The shell's three events: a quit that waits for the member when messages are
+// still on their way (heard on every page, since the outbox runs on every page),
+// and, while the frame stands, a pause of alerts from the tray and a group
+// chosen in the tray menu.
 import { useRouter } from '@tanstack/react-router';
 import { useEffect } from 'react';
 import { onOpenChat, onPauseAlerts, onQuitRequested, quitApp } from '../../foundation/platform';
@@ -22,8 +23,8 @@ function useShellListener(register: () => Promise<UnlistenFn>): void {
   );
 }
 
-export function useNativeEvents(): void {
-  const router = useRouter();
+/** The shell's "quit-requested", for the page's root; its question is `QuitGuardDialog` beside it. */
+export function useQuitRequests(): void {
   const outbox = useOutboxActions();
   useShellListener(() =>
     onQuitRequested(() => {
@@ -32,6 +33,10 @@ export function useNativeEvents(): void {
       });
     }),
   );
+}
+
+export function useNativeEvents(): void {
+  const router = useRouter();
   useShellListener(() => onPauseAlerts((hours) => alertPrefsStore.pause(Number(hours) || 0)));
   useShellListener(() =>
     onOpenChat((groupId) => {

@@ -1,6 +1,7 @@
 // The window's own keys: find, the quick switcher and the shortcuts list.
 import { useEffect, useState } from 'react';
 import { sessionStore } from '../../foundation/session';
+import { topModal } from '../../foundation/ui/open-modals';
 import { FindInPageBar } from './FindInPageBar';
 import { QuickSwitcher } from './QuickSwitcher';
 import { ShortcutsDialog } from './ShortcutsDialog';
@@ -24,6 +25,9 @@ export function GlobalKeys() {
       const key = event.key;
       if (key === 'f' || key === 'F') {
         event.preventDefault();
+        // An open modal holds the keys: neither a page's own search nor the find bar
+        // may open behind it, inert and out of reach.
+        if (topModal()) return;
         if (!findTakenByPage()) setFinding(true);
       } else if (key === 'k' || key === 'K') {
         if (!sessionStore.token()) return;

@@ -6,9 +6,10 @@ import type { ChatGroup } from '../../foundation/schemas';
 import { queryClient } from '../../foundation/query-client';
 import { sessionStore } from '../../foundation/session';
 import { installDialogMethods } from '../../foundation/testing/dialog';
+import { ConfirmDialog } from '../../foundation/ui/ConfirmDialog';
 import { useShownState } from './ConnectionBanner';
 import { connectionStatus, useConnectionState } from './connection-state';
-import { GlobalKeys } from './GlobalKeys';
+import { FIND_EVENT, GlobalKeys } from './GlobalKeys';
 import { formatLastSync } from './last-sync-text';
 import { shortcutGroups } from './shortcuts';
 import { switcherItems } from './switcher-items';
@@ -187,6 +188,32 @@ describe('window keys', () => {
     expect(active()).toBe('qs-g1');
     await groupsLoaded(['Quill club', 'Quilling']);
     expect(active()).toBe('qs-g1');
+  });
+
+  it.each([
+    { open: 'the quick switcher', key: 'k' },
+    { open: 'the shortcuts list', key: '/' },
+    { open: 'a confirmation', key: null },
+  ])('with $open open, Ctrl+F opens no find bar and asks no page', ({ key }) => {
+    sessionStore.signIn('token', 'ann@example.com');
+    render(
+      <>
+        <GlobalKeys />
+        <ConfirmDialog open={key === null} onClose={() => {}} onConfirm={() => {}} title="Leave group?" />
+      </>,
+      { wrapper },
+    );
+    if (key) act(() => void fireEvent.keyDown(window, { key, ctrlKey: true }));
+    expect(screen.getByRole('dialog')).toBeTruthy();
+    const asked = vi.fn();
+    window.addEventListener(FIND_EVENT, asked);
+    const f = new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, cancelable: true });
+    act(() => void window.dispatchEvent(f));
+    window.removeEventListener(FIND_EVENT, asked);
+    // Not the engine's own find either.
+    expect(f.defaultPrevented).toBe(true);
+    expect(asked).not.toHaveBeenCalled();
+    expect(screen.queryByRole('textbox', { name: 'Find in page' })).toBeNull();
   });
 
   it('in a browser the shortcuts list has no zoom line; in the shell it has', () => {

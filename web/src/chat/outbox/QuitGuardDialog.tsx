@@ -1,5 +1,5 @@
 // Asks before quitting or restarting while messages are still on their way.
-// Mounted once by the signed-in frame.
+// Mounted once by the page's root, on every page: the outbox runs on every page.
 import { ConfirmDialog } from '../../foundation/ui/ConfirmDialog';
 import { useOutboxActions, usePendingSendsQuestion } from './context';
 import type { QuitReason } from './types';

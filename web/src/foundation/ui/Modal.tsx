@@ -1,10 +1,11 @@
 // A modal dialog on the platform's own dialog element: the rest of the page is
 // inert while it is open, and Escape closes it through the element's close event.
-import { useEffect, useId, useRef, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useId, useRef, type MouseEvent, type PointerEvent, type ReactNode } from 'react';
 import { classNames } from '../format';
+import { useLatest } from '../use-latest';
+import { openModals } from './open-modals';
 import './icon-button.css';
 import './modal.css';
-import { useLatest } from '../use-latest';
 
 export type ModalWidth = 'max-w-sm' | 'max-w-md' | 'max-w-lg' | 'max-w-xl';
 
@@ -30,14 +31,18 @@ export function Modal({ open, onClose, title, children, className, width = 'max-
   const ref = useRef<HTMLDialogElement>(null);
   const titleId = useId();
   const onCloseRef = useLatest(onClose);
+  // Where the last press began and ended: on the backdrop, or not.
+  const backdropPress = useRef({ down: false, up: false });
 
   useEffect(() => {
     const dialog = ref.current;
     if (!dialog) return;
     if (open && !dialog.open) {
       dialog.showModal();
+      openModals.add(dialog);
       dialog.querySelector<HTMLElement>('[data-autofocus]')?.focus();
     } else if (!open && dialog.open) {
+      openModals.remove(dialog);
       dialog.close();
     }
   }, [open]);
@@ -45,14 +50,33 @@ export function Modal({ open, onClose, title, children, className, width = 'max-
   useEffect(() => {
     const dialog = ref.current;
     if (!dialog) return;
-    const closed = () => onCloseRef.current();
+    const closed = () => {
+      openModals.remove(dialog);
+      onCloseRef.current();
+    };
     dialog.addEventListener('close', closed);
-    return () => dialog.removeEventListener('close', closed);
+    return () => {
+      dialog.removeEventListener('close', closed);
+      // Unmounted while open: the element leaves the page without a close event.
+      openModals.remove(dialog);
+    };
   }, [onCloseRef]);
 
-  // The panel fills the element, so a click on the element itself is a click on the backdrop.
+  // The panel fills the element, so the element itself is the target only over the
+  // backdrop. A press that begins in the panel and ends on the backdrop (selecting
+  // text in a field past the panel's edge), or the other way round, sends its click
+  // to the element the two share, the dialog: only a press and a release both on
+  // the backdrop close it, and what was typed stays.
+  const pressDown = (event: PointerEvent<HTMLDialogElement>) => {
+    backdropPress.current = { down: event.target === event.currentTarget, up: false };
+  };
+  const pressUp = (event: PointerEvent<HTMLDialogElement>) => {
+    backdropPress.current.up = event.target === event.currentTarget;
+  };
   const backdropClick = (event: MouseEvent<HTMLDialogElement>) => {
-    if (event.target === event.currentTarget) onClose();
+    const { down, up } = backdropPress.current;
+    backdropPress.current = { down: false, up: false };
+    if (down && up && event.target === event.currentTarget) onClose();
   };
 
   const hasTitle = title !== undefined && title !== null && title !== false;
@@ -63,6 +87,8 @@ export function Modal({ open, onClose, title, children, className, width = 'max-
       style={{ maxWidth: `min(${WIDTH_PX[width]}px, calc(100vw - 32px))` }}
       aria-labelledby={hasTitle ? titleId : labelledBy}
       aria-label={hasTitle || labelledBy ? undefined : ariaLabel}
+      onPointerDown={pressDown}
+      onPointerUp={pressUp}
       onClick={backdropClick}
     >
       {open && (
