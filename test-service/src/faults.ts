@@ -1,6 +1,8 @@
 // Faults that tests switch on: added latency, requests held until the faults
 // are cleared, a chosen status for a chosen path, a throttled upload and
-// dropped realtime connections.
+// dropped realtime connections, and the network between the service and its
+// clients.
+import { NO_NETWORK, Network, type NetworkSettings } from './network';
 
 export interface StatusRule {
   /** Path under the service root without its leading "/"; a trailing "*" matches any rest. */
@@ -15,6 +17,11 @@ export interface StatusRule {
 export const HOLD_LIMIT_MS = 120_000;
 
 export class Faults {
+  /**
+   * Delays answers after they are composed and realtime frames on their way;
+   * clearing the faults brings back the one the service was started with.
+   */
+  network: Network;
   latencyMs = 0;
   /** Latency applies only to paths with this prefix; null for every path. */
   latencyPath: string | null = null;
@@ -29,7 +36,16 @@ export class Faults {
   holdPath: string | null = null;
   private held: Array<() => void> = [];
 
+  constructor(private readonly startNetwork: NetworkSettings = NO_NETWORK) {
+    this.network = new Network(startNetwork);
+  }
+
+  setNetwork(settings: NetworkSettings | undefined): void {
+    this.network = new Network(settings ?? this.startNetwork);
+  }
+
   reset(): void {
+    this.setNetwork(undefined);
     this.latencyMs = 0;
     this.latencyPath = null;
     this.statusRules = [];
