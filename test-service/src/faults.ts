@@ -35,6 +35,13 @@ export class Faults {
    */
   holdPath: string | null = null;
   private held: Array<() => void> = [];
+  /**
+   * Answers to GET requests under this prefix are composed and then held, as
+   * on a slow network, until the faults are cleared (at most HOLD_LIMIT_MS):
+   * a test makes its change while such an answer is on its way. Null holds none.
+   */
+  holdAnswersPath: string | null = null;
+  private heldAnswers: Array<() => void> = [];
 
   constructor(private readonly startNetwork: NetworkSettings = NO_NETWORK) {
     this.network = new Network(startNetwork);
@@ -51,9 +58,30 @@ export class Faults {
     this.statusRules = [];
     this.uploadBytesPerSecond = null;
     this.holdPath = null;
-    const held = this.held;
+    this.holdAnswersPath = null;
+    const held = [...this.held, ...this.heldAnswers];
     this.held = [];
+    this.heldAnswers = [];
     for (const release of held) release();
+  }
+
+  /** How many composed answers wait to be let go. */
+  get heldAnswerCount(): number {
+    return this.heldAnswers.length;
+  }
+
+  /** Resolves when the composed answer to `method path` may go on its way; null when it is not held. */
+  holdAnswer(method: string, path: string): Promise<void> | null {
+    if (this.holdAnswersPath === null || method !== 'GET' || !path.startsWith(this.holdAnswersPath)) return null;
+    return new Promise((resolve) => {
+      const release = () => {
+        clearTimeout(timer);
+        this.heldAnswers = this.heldAnswers.filter((other) => other !== release);
+        resolve();
+      };
+      const timer = setTimeout(release, HOLD_LIMIT_MS);
+      this.heldAnswers.push(release);
+    });
   }
 
   /** Resolves when a request for `path` may go on. */

@@ -140,6 +140,8 @@ async function handle(
   // whatever changed meanwhile. The test tools answer at once.
   if (reply === null) return;
   const dev = (req.url ?? '').startsWith('/_dev/');
+  const held = dev ? null : ctx.faults.holdAnswer(req.method ?? 'GET', new URL(req.url ?? '/', 'http://service.invalid').pathname.slice(1));
+  if (held) await held;
   const delay = dev ? 0 : ctx.faults.network.delayMs();
   lanes.for(req.socket).send(delay, () => {
     if (!res.destroyed) send(res, reply);

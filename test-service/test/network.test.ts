@@ -47,6 +47,20 @@ describe('network latency', () => {
     expect(again.body.data.map((m: { id: number }) => m.id)).toContain(late.body.data.id);
   });
 
+  it('holds composed answers under a path until the faults are cleared', async () => {
+    c = await startTestService();
+    const token = await c.signIn();
+    await c.call('PUT', '_dev/faults', { body: { hold_answers_path: `api/chat-groups/${group}/messages` } });
+    const newest = c.call('GET', `api/chat-groups/${group}/messages`, { token });
+    await waitFor(() => c!.service.ctx.faults.heldAnswerCount === 1, PATIENCE_MS, 'the held answer');
+    const late = await c.call('POST', '_dev/late-message', {
+      body: { group_id: group, user_id: 2, content: 'posted while the page was held', created_at: new Date().toISOString() },
+    });
+    expect((await c.call('GET', 'api/faqs', { token })).status).toBe(200);
+    await c.call('DELETE', '_dev/faults');
+    expect((await newest).body.data.map((m: { id: number }) => m.id)).not.toContain(late.body.data.id);
+  });
+
   it('keeps each realtime connection’s frames in order under a wide jitter', async () => {
     c = await startTestService({ network: { baseMs: 60, jitter: 1, seed: 3 } });
     const ws = new WebSocket(`ws://127.0.0.1:${c.service.realtimePort}/app/${c.service.realtime.key}?protocol=7`);

@@ -18,6 +18,7 @@ const faultsSchema = z.object({
   latency_ms: z.number().int().min(0).max(120_000).optional(),
   latency_path: z.string().nullable().optional(),
   hold_path: z.string().min(1).nullable().optional(),
+  hold_answers_path: z.string().min(1).nullable().optional(),
   status: z
     .array(
       z.object({
@@ -70,6 +71,7 @@ export async function handleDev(ctx: ServiceContext, req: IncomingMessage, path:
       ctx.faults.latencyMs = wanted.latency_ms ?? 0;
       ctx.faults.latencyPath = wanted.latency_path ?? null;
       ctx.faults.holdPath = wanted.hold_path?.replace(/^\/+/, '') ?? null;
+      ctx.faults.holdAnswersPath = wanted.hold_answers_path?.replace(/^\/+/, '') ?? null;
       ctx.faults.uploadBytesPerSecond = wanted.upload_bytes_per_second ?? null;
       if (wanted.network !== undefined) {
         const network = wanted.network;
@@ -139,6 +141,8 @@ function describeFaults(ctx: ServiceContext) {
     latency_ms: faults.latencyMs,
     latency_path: faults.latencyPath,
     hold_path: faults.holdPath,
+    hold_answers_path: faults.holdAnswersPath,
+    held_answers: faults.heldAnswerCount,
     status: faults.statusRules.map((rule) => ({ path: rule.path, method: rule.method, status: rule.status, remaining: rule.remaining })),
     upload_bytes_per_second: faults.uploadBytesPerSecond,
     network: faults.network.on
