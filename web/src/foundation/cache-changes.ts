@@ -47,7 +47,7 @@ const OPEN = Number.POSITIVE_INFINITY;
 const trackers = new WeakMap<QueryClient, Tracker>();
 
 function tracker(client: QueryClient): Tracker {
-  let t = trackers.get(client);
+  const t = trackers.get(client);
   if (t) return t;
   const created: Tracker = { clock: 0, kept: [], fetches: new Map(), outside: new Set(), opening: null };
   trackers.set(client, created);
