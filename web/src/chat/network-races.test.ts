@@ -3,6 +3,11 @@
 // composed and held on its way while a change happens (another member's event
 // arrives, or the member's own write is answered); the fetch then lands, and
 // the change must still show.
+//
+// With RACE_ROUNDS set (bench/races/run.mjs), each race instead runs that many
+// rounds without holding anything, the change made right after the fetch
+// began, as on a member's network, and the misses are written to RACE_REPORT.
+import { writeFileSync } from 'node:fs';
 import { InfiniteQueryObserver, QueryClientProvider, type QueryKey } from '@tanstack/react-query';
 import { renderHook } from '@testing-library/react';
 import { createElement, type ReactNode } from 'react';
@@ -55,8 +60,11 @@ async function until<T>(read: () => T | null | undefined | false, what: string):
   }
 }
 
+const ROUNDS = Number(process.env.RACE_ROUNDS ?? 0);
+
 /** The answers of GETs under `path` are composed, then held on their way until `release`. */
 async function holdAnswers(path: string): Promise<{ composed: (n?: number) => Promise<void>; release: () => Promise<void> }> {
+  if (ROUNDS > 0) return { composed: () => Promise.resolve(), release: () => Promise.resolve() };
   await setFaults({ network: NETWORK, hold_answers_path: path });
   return {
     composed: async (n = 1) => {
@@ -147,8 +155,29 @@ afterAll(async () => {
   await stopTestService();
 });
 
-describe('a change while a fetch of its list is on its way survives the fetch', () => {
-  it('arrivals while the first page loads', async () => {
+async function unreadDuringListFetch(cachedFirst: boolean): Promise<void> {
+  const observer = groupsObserver();
+  const unsubscribe = observer.subscribe(() => {});
+  const before = cachedFirst
+    ? ((await until(listed, 'the group list')).unread_count ?? 0)
+    : ((await fetchChatGroups(1)).data.find((g) => g.id === GROUP)?.unread_count ?? 0);
+  const held = await holdAnswers('api/chat-groups');
+  if (cachedFirst) void observer.refetch();
+  else {
+    queryClient.removeQueries({ queryKey: groupsKey('') });
+    void observer.refetch();
+  }
+  await held.composed();
+  let arrived!: Message;
+  await events(1, async () => (arrived = await post('counted while the list travels')));
+  await held.release();
+  await until(() => !observer.getCurrentResult().isFetching && listed(), 'the group list to land');
+  unsubscribe();
+  expect(listed()).toMatchObject({ unread_count: before + 1, latest_message: expect.objectContaining({ id: arrived.id }) });
+}
+
+const RACES: Array<[string, () => Promise<void>]> = [
+  ['arrivals while the first page loads', async () => {
     const held = await holdAnswers(`api/chat-groups/${GROUP}/messages`);
     const observer = messagesObserver();
     const unsubscribe = observer.subscribe(() => {});
@@ -159,9 +188,9 @@ describe('a change while a fetch of its list is on its way survives the fetch', 
     await until(() => observer.getCurrentResult().isSuccess, 'the first page');
     unsubscribe();
     expect(cachedMessage(arrived.id)?.content).toBe('while the first page loads');
-  });
+  }],
 
-  it('deletion, edit and reaction, and a message posted and deleted, during an older-page fetch', async () => {
+  ['deletion, edit and reaction, and a message posted and deleted, during an older-page fetch', async () => {
     const [deleted, edited, reacted] = [await post('to delete'), await post('to edit'), await post('to react to')];
     const observer = messagesObserver();
     const unsubscribe = observer.subscribe(() => {});
@@ -185,9 +214,9 @@ describe('a change while a fetch of its list is on its way survives the fetch', 
     expect(cachedMessage(edited.id)?.content).toBe('edited during the fetch');
     expect(cachedMessage(reacted.id)?.reactions).toEqual([expect.objectContaining({ emoji: '👍', count: 1 })]);
     expect(cachedMessage(brief.id)?.content ?? null).toBeNull();
-  });
+  }],
 
-  it('another member’s message and the member’s own reply during "Jump to latest" from an older stretch', async () => {
+  ['another member’s message and the member’s own reply during "Jump to latest" from an older stretch', async () => {
     const newest = await post('newest before the reading');
     const observer = messagesObserver(newest.id - 400);
     const unsubscribe = observer.subscribe(() => {});
@@ -204,33 +233,11 @@ describe('a change while a fetch of its list is on its way survives the fetch', 
     unsubscribe();
     expect(cachedMessage(theirs.id)?.content).toBe('while the member jumps');
     expect(cachedMessage(reply.id)?.content).toBe('my reply from an older stretch');
-  });
+  }],
 
-  it.each([
-    ['a refetch of the group list', true],
-    ['the first group-list answer', false],
-  ])('unread count and preview of a new message during %s', async (_name, cachedFirst) => {
-    const observer = groupsObserver();
-    const unsubscribe = observer.subscribe(() => {});
-    const before = cachedFirst
-      ? ((await until(listed, 'the group list')).unread_count ?? 0)
-      : ((await fetchChatGroups(1)).data.find((g) => g.id === GROUP)?.unread_count ?? 0);
-    const held = await holdAnswers('api/chat-groups');
-    if (cachedFirst) void observer.refetch();
-    else {
-      queryClient.removeQueries({ queryKey: groupsKey('') });
-      void observer.refetch();
-    }
-    await held.composed();
-    let arrived!: Message;
-    await events(1, async () => (arrived = await post('counted while the list travels')));
-    await held.release();
-    await until(() => !observer.getCurrentResult().isFetching && listed(), 'the group list to land');
-    unsubscribe();
-    expect(listed()).toMatchObject({ unread_count: before + 1, latest_message: expect.objectContaining({ id: arrived.id }) });
-  });
-
-  it('the notification level set during a poll, and no desktop alert after "Off"', async () => {
+  ['unread count and preview of a new message during a refetch of the group list', () => unreadDuringListFetch(true)],
+  ['unread count and preview of a new message during the first group-list answer', () => unreadDuringListFetch(false)],
+  ['the notification level set during a poll, and no desktop alert after "Off"', async () => {
     const observer = groupsObserver();
     const unsubscribe = observer.subscribe(() => {});
     await updateNotificationLevel(GROUP, 'all');
@@ -246,9 +253,9 @@ describe('a change while a fetch of its list is on its way survives the fetch', 
     await events(1, () => post('no alert for this one'));
     unsubscribe();
     expect(alerts).toEqual([]);
-  });
+  }],
 
-  it('"Mark read" and "Delete" during a notification refetch', async () => {
+  ['"Mark read" and "Delete" during a notification refetch', async () => {
     const key: QueryKey = notificationsKey('all');
     const observer = new InfiniteQueryObserver(queryClient, {
       queryKey: key,
@@ -273,5 +280,28 @@ describe('a change while a fetch of its list is on its way survives the fetch', 
     unsubscribe();
     expect(rows().find((n) => n.notification_id === first!.notification_id)?.read_at).not.toBeNull();
     expect(rows().find((n) => n.notification_id === second!.notification_id)).toBeUndefined();
+  }],
+];
+
+if (ROUNDS > 0) {
+  it(`misses in ${ROUNDS} rounds of each race`, { timeout: ROUNDS * RACES.length * WAIT_MS }, async () => {
+    const misses: Record<string, number> = {};
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const [name, race] of RACES) {
+        queryClient.clear();
+        alerts.length = 0;
+        misses[name] ??= 0;
+        try {
+          await race();
+        } catch {
+          misses[name] += 1;
+        }
+      }
+    }
+    writeFileSync(process.env.RACE_REPORT ?? 'race-misses.json', JSON.stringify({ rounds: ROUNDS, network: NETWORK, misses }, null, 2));
   });
-});
+} else {
+  describe('a change while a fetch of its list is on its way survives the fetch', () => {
+    it.each(RACES)('%s', (_name, race) => race());
+  });
+}
