@@ -35,7 +35,11 @@ try {
   const result = JSON.parse(readFileSync(report, 'utf8'));
   const { base_ms, jitter } = result.network;
   console.log(`${result.rounds} rounds of each race, answers and frames ${base_ms} ms ± ${jitter * 100} %:`);
-  for (const [race, misses] of Object.entries(result.misses)) console.log(`  ${String(misses).padStart(3)} / ${result.rounds} missed  ${race}`);
+  for (const [race, misses] of Object.entries(result.misses)) {
+    const errors = result.errors[race] ?? [];
+    const failed = errors.length > 0 ? ` (${errors.length} rounds could not run: ${[...new Set(errors)].join('; ')})` : '';
+    console.log(`  ${String(misses).padStart(3)} / ${result.rounds} missed  ${race}${failed}`);
+  }
   writeJson({ time: new Date().toISOString(), ...result });
 } finally {
   rmSync(out, { recursive: true, force: true });

@@ -12,7 +12,7 @@ import { InfiniteQueryObserver, QueryClientProvider, type QueryKey } from '@tans
 import { renderHook } from '@testing-library/react';
 import { createElement, type ReactNode } from 'react';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fetchNotifications, notificationsKey } from '../foundation/notifications-api';
+import { fetchNotifications, markNotificationUnread, notificationsKey } from '../foundation/notifications-api';
 import { queryClient } from '../foundation/query-client';
 import type { ChatGroup, Message, Notification } from '../foundation/schemas';
 import { sessionStore } from '../foundation/session';
@@ -265,9 +265,11 @@ const RACES: Array<[string, () => Promise<void>]> = [
     });
     const unsubscribe = observer.subscribe(() => {});
     const rows = () => flattenPages(queryClient.getQueryData<{ pages: { data: Notification[] }[]; pageParams: unknown[] }>(key));
-    const [first, second] = (await until(() => rows().filter((n) => n.read_at === null).length >= 2 && rows(), 'unread notifications')).filter(
-      (n) => n.read_at === null,
-    );
+    // Two notifications, unread on the service, whatever earlier rounds did to them.
+    const [first, second] = (await fetchNotifications(1, false)).data;
+    for (const n of [first!, second!]) await markNotificationUnread(n.notification_id);
+    await observer.refetch();
+    await until(() => rows().filter((n) => n.read_at === null && [first!.notification_id, second!.notification_id].includes(n.notification_id)).length === 2, 'the two unread notifications');
     const markRead = renderHook(() => useMarkNotificationRead(), { wrapper });
     const remove = renderHook(() => useDeleteNotification(() => undefined), { wrapper });
     const held = await holdAnswers('api/notifications');
@@ -286,6 +288,8 @@ const RACES: Array<[string, () => Promise<void>]> = [
 if (ROUNDS > 0) {
   it(`misses in ${ROUNDS} rounds of each race`, { timeout: ROUNDS * RACES.length * WAIT_MS }, async () => {
     const misses: Record<string, number> = {};
+    // A race that could not be set up (a wait that timed out) is no miss; it is told apart.
+    const errors: Record<string, string[]> = {};
     for (let round = 0; round < ROUNDS; round++) {
       for (const [name, race] of RACES) {
         queryClient.clear();
@@ -293,12 +297,13 @@ if (ROUNDS > 0) {
         misses[name] ??= 0;
         try {
           await race();
-        } catch {
-          misses[name] += 1;
+        } catch (error) {
+          if ((error as Error).name === 'AssertionError') misses[name] += 1;
+          else (errors[name] ??= []).push((error as Error).message);
         }
       }
     }
-    writeFileSync(process.env.RACE_REPORT ?? 'race-misses.json', JSON.stringify({ rounds: ROUNDS, network: NETWORK, misses }, null, 2));
+    writeFileSync(process.env.RACE_REPORT ?? 'race-misses.json', JSON.stringify({ rounds: ROUNDS, network: NETWORK, misses, errors }, null, 2));
   });
 } else {
   describe('a change while a fetch of its list is on its way survives the fetch', () => {
