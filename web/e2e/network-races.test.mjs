@@ -134,4 +134,15 @@ describe('a change while a fetch of its list is on its way survives the fetch, i
     await page.waitForFunction(([g, id]) => window.fixture.group(g)?.latest_message?.id === id, [GROUP, quiet.id], { timeout: WAIT_MS });
     assert.deepEqual(await page.evaluate(() => window.__alerts), []);
   });
+
+  it('"Mark read" and "Delete" during a notification refetch', async () => {
+    await freshPage();
+    const [read, deleted] = await fixture('twoUnread');
+    await hold('api/notifications', () => fixture('refetchNotifications'));
+    await fixture('markRead', read);
+    await fixture('removeNotification', deleted);
+    await release();
+    assert.notEqual((await fixture('notification', read))?.read_at ?? null, null);
+    assert.equal(await fixture('notification', deleted), null);
+  });
 });
