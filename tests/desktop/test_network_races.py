@@ -87,9 +87,9 @@ class NetworkRacesInTheProgram(ServiceCase):
         wait_for(lambda: s.execute("return [...document.querySelectorAll('.group-row')]"
                                    ".some(r => r.textContent.includes(arguments[0]))", text),
                  what="the send's answer")
+        self.release()
         sent = self.newest()
         self.assertEqual(sent["content"], text)
-        self.release()
         wait_for(lambda: not s.execute(JUMP), what="the jump to land")
         wait_for(lambda: (s.execute(TO_BOTTOM), s.execute(ROW_TEXT, sent["id"]))[1], what="the reply in the conversation")
         self.assertIn(text, s.execute(ROW_TEXT, sent["id"]))
