@@ -92,7 +92,7 @@ class NetworkRacesInTheProgram(ServiceCase):
         self.assertEqual(sent["content"], text)
         wait_for(lambda: not s.execute(JUMP), what="the jump to land")
         wait_for(lambda: (s.execute(TO_BOTTOM), s.execute(ROW_TEXT, sent["id"]))[1], what="the reply in the conversation")
-        self.assertIn(text, s.execute(ROW_TEXT, sent["id"]))
+        self.assertIn(text, s.execute(ROW_TEXT, sent["id"]) or "", "the reply still shows")
         recent = api("GET", f"{MESSAGES}?limit=5&version=2", token=self.member)
         self.assertEqual([m["id"] for m in recent if m["content"] == text], [sent["id"]], "sent once")
 
