@@ -26,6 +26,7 @@ export default defineConfig({
         gallery: here('fixtures/gallery.html'),
         'chat-bubbles': here('fixtures/chat-bubbles.html'),
         'live-sync': here('fixtures/live-sync.html'),
+        'network-races': here('fixtures/network-races.html'),
         conversation: here('fixtures/conversation.html'),
         voice: here('fixtures/voice.html'),
         outbox: here('fixtures/outbox.html'),
