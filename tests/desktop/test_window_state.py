@@ -67,6 +67,7 @@ class WindowState(DesktopTestCase):
         wait_for(lambda: not visible_windows(), what="the window to hide to the tray")
         at_close = self.saved()
         self.assertTrue(at_close["maximized"], at_close)
+        self.assertEqual((at_close["x"], at_close["y"]), (130, 90), "the place it had before it was maximized")
         self.quit_from_tray(program, item)
         self.assertEqual(self.saved(), at_close, "quitting from the tray changed nothing")
 
