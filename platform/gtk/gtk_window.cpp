@@ -242,6 +242,7 @@ void GtkShellWindow::show_page() {
   if (destroyed_) return;
   gtk_stack_set_visible_child(content_, GTK_WIDGET(view_));
   if (GtkWidget* old = gtk_stack_get_child_by_name(content_, "notice")) gtk_widget_destroy(old);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 bool GtkShellWindow::is_visible() const { return !destroyed_ && gtk_widget_get_visible(GTK_WIDGET(window_)); }

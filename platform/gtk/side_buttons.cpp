@@ -1,5 +1,7 @@
 #include "platform/gtk/side_buttons.hpp"
 
+#include <cstdio>
+
 namespace platform::gtk {
 namespace {
 
@@ -15,10 +17,22 @@ if (target) {
   target.dispatchEvent(new MouseEvent(type, {
     bubbles: true, cancelable: true, composed: true, view: window,
     clientX: x, clientY: y, screenX, screenY, button, buttons,
-    ctrlKey: ctrl, shiftKey: shift, altKey: alt, metaKey: meta,
+    ctrlKey: (keys & 1) !== 0, shiftKey: (keys & 2) !== 0, altKey: (keys & 4) !== 0, metaKey: (keys & 8) !== 0,
   }));
 }
 )";
+
+void on_dispatched(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+    g_object_unref(value);
+  }
+  if (error != nullptr) {
+    std::fprintf(stderr, "a side button did not reach the page: %s\n", error->message);
+    std::fflush(stderr);
+    g_error_free(error);
+  }
+}
 
 gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer) {
   if (event->button != X_BUTTON_BACK && event->button != X_BUTTON_FORWARD) return FALSE;
@@ -40,12 +54,13 @@ gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer) {
   g_variant_dict_insert(&dict, "button", "i", button);
   // The DOM's buttons mask: 8 for back, 16 for forward, while held.
   g_variant_dict_insert(&dict, "buttons", "i", press ? 1 << button : 0);
-  g_variant_dict_insert(&dict, "ctrl", "b", (event->state & GDK_CONTROL_MASK) != 0);
-  g_variant_dict_insert(&dict, "shift", "b", (event->state & GDK_SHIFT_MASK) != 0);
-  g_variant_dict_insert(&dict, "alt", "b", (event->state & GDK_MOD1_MASK) != 0);
-  g_variant_dict_insert(&dict, "meta", "b", (event->state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0);
+  // The engine takes no booleans among the arguments: the keys held come as one mask.
+  const int keys = ((event->state & GDK_CONTROL_MASK) != 0 ? 1 : 0) | ((event->state & GDK_SHIFT_MASK) != 0 ? 2 : 0) |
+                   ((event->state & GDK_MOD1_MASK) != 0 ? 4 : 0) |
+                   ((event->state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0 ? 8 : 0);
+  g_variant_dict_insert(&dict, "keys", "i", keys);
   webkit_web_view_call_async_javascript_function(view, DISPATCH, -1, g_variant_dict_end(&dict), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+                                                 nullptr, on_dispatched, nullptr);
   return TRUE;
 }
 

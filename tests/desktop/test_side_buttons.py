@@ -13,7 +13,7 @@ BACK, FORWARD = 8, 9
 # Goes to `href` through the sidebar's link, as a click would.
 FOLLOW = """
 const [href] = arguments;
-const link = document.querySelector(`nav[aria-label="Primary"] a[href="${href}"]`);
+const link = document.querySelector(`a[href="${href}"]`);
 if (!link) return false;
 link.click();
 return true;
