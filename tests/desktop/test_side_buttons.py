@@ -24,7 +24,12 @@ const r = document.querySelector(`nav[aria-label="Primary"] a[href="${arguments[
 return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
 """
 SAME_DOCUMENT = "return window.__sameDocument === true"
-DISCARD_DIALOG = "return [...document.querySelectorAll('[role=dialog]')].some(d => d.textContent.includes('Discard your changes?'))"
+DISCARD_DIALOG = "return [...document.querySelectorAll('dialog[open]')].some(d => d.textContent.includes('Discard your changes?'))"
+CANCEL = """
+const dialog = [...document.querySelectorAll('dialog[open]')].find(d => d.textContent.includes('Discard your changes?'));
+[...dialog.querySelectorAll('button')].find(b => b.textContent === 'Cancel').click();
+"""
+NAME = "return document.querySelector('input[autocomplete=\"name\"]')?.value"
 
 
 class SideButtons(ServiceCase):
@@ -71,7 +76,10 @@ class SideButtons(ServiceCase):
         hx, hy = self.s.execute(CENTRE_OF, "/home")
         self.press(BACK, hx, hy)
         self.s.wait_script(DISCARD_DIALOG, what="Discard your changes?")
-        self.assertEqual(self.s.execute(ADDRESS), "/settings")
+        self.assertEqual(self.s.execute(NAME), "Someone Else")
+        self.s.execute(CANCEL)
+        self.at("/settings")
+        self.assertEqual(self.s.execute(NAME), "Someone Else", "the edit is kept")
         self.assertTrue(self.s.execute(SAME_DOCUMENT), "the page was not loaded again")
 
 
