@@ -24,10 +24,15 @@ class ExitRequest {
 };
 
 struct RunReady {};
+// An exit request went through: the loop ends once the step it is in is done, so work
+// posted to the main thread from now on may never run.
+struct RunEnding {
+  int code = 0;
+};
 struct RunExit {
   int code = 0;
 };
-using RunEvent = std::variant<RunReady, ExitRequest*, RunExit>;
+using RunEvent = std::variant<RunReady, ExitRequest*, RunEnding, RunExit>;
 
 class CloseRequest {
  public:

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,10 @@
 #include "platform/gtk/navigation.hpp"
 #include "platform/gtk/notifier.hpp"
 #include "platform/gtk/page_messages.hpp"
+#include "platform/gtk/page_recovery.hpp"
 #include "platform/gtk/run_loop.hpp"
 #include "platform/gtk/schemes.hpp"
+#include "platform/gtk/side_buttons.hpp"
 #include "platform/gtk/tray.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/main_thread.hpp"
@@ -206,10 +209,15 @@ class GtkApp final : public App, public ServiceHost, public Application {
     GtkShellWindow& ref = *window;
     windows_[settings.label] = std::move(window);
     ref.set_base_icon(manifest_.default_window_icon ? &*manifest_.default_window_icon : nullptr);
+    route_side_buttons(view);
     keep_on_own_origin(view, [this](WebKitWebView* from, const std::string& address) { open_outside(from, address); });
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    if (trace_load_) g_signal_connect(view, "notify::uri", G_CALLBACK(on_uri_changed), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    recoveries_[settings.label] = std::make_unique<PageRecovery>(ref, [this, label = settings.label] {
+      // Listeners belong to the document that registered them, and it is gone.
+      events_->forget_window(label);
+    });
     for (auto& hook : created_hooks_) hook(ref);
     const std::string address = std::string(APP_ORIGIN) + "/" + settings.url;
     webkit_web_view_load_uri(view, address.c_str());
@@ -236,17 +244,16 @@ class GtkApp final : public App, public ServiceHost, public Application {
     if (event == WEBKIT_LOAD_COMMITTED) self->events_->forget_window(self->label_of(view));
     if (event == WEBKIT_LOAD_FINISHED && self->trace_load_) {
       const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - PROCESS_START).count();
-      std::fprintf(stderr, "page-loaded %.1f\n", ms);
+      const char* uri = webkit_web_view_get_uri(view);
+      std::fprintf(stderr, "page-loaded %.1f %s\n", ms, uri != nullptr ? uri : "");
       std::fflush(stderr);
     }
   }
 
-  // The page is gone from the view; the output says why, for whoever reads it afterwards.
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "it crashed"
-                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
-                                                                           : "the program ended it";
-    std::fprintf(stderr, "the page's process ended: %s\n", why);
+  // Traced with the loads: where the page is, as its router moves.
+  static void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer) {
+    const char* uri = webkit_web_view_get_uri(view);
+    std::fprintf(stderr, "page-address %s\n", uri != nullptr ? uri : "");
     std::fflush(stderr);
   }
 
@@ -261,6 +268,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
     if (builder_.window_event_handler) builder_.window_event_handler(*this, window, event);
     if (std::holds_alternative<WindowDestroyed>(event)) {
       events_->forget_window(window.label());
+      recoveries_.erase(window.label());
       auto it = windows_.find(window.label());
       if (it != windows_.end()) {
         // The window object is inside its own signal: free it once the signal is done.
@@ -275,6 +283,17 @@ class GtkApp final : public App, public ServiceHost, public Application {
   void dispatch_run_event(const RunEvent& event) {
     for (auto& hook : run_hooks_) hook(event);
     if (run_handler_) run_handler_(*this, event);
+#if BRINDLEMOOR_TEST_OVERRIDES
+    // The tests make a driven run's way out as slow as a busy disk and bus can, to start a
+    // copy while this one ends.
+    if (std::holds_alternative<RunExit>(event) && automation_) {
+      if (const char* ms = std::getenv("BRINDLEMOOR_TEST_EXIT_DELAY_MS")) {
+        std::fprintf(stderr, "the run has ended; the process ends in %s ms\n", ms);
+        std::fflush(stderr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::strtoul(ms, nullptr, 10)));
+      }
+    }
+#endif
   }
 
   std::string label_of(WebKitWebView* view) {
@@ -301,6 +320,7 @@ class GtkApp final : public App, public ServiceHost, public Application {
   RunEventHandler run_handler_;
   WebContext web_;
   std::map<std::string, std::unique_ptr<GtkShellWindow>, std::less<>> windows_;
+  std::map<std::string, std::unique_ptr<PageRecovery>, std::less<>> recoveries_;
   std::vector<std::function<void(Window&)>> created_hooks_;
   std::vector<std::function<void(Window&, const WindowEvent&)>> window_hooks_;
   std::vector<std::function<void(const RunEvent&)>> run_hooks_;

@@ -69,8 +69,12 @@ GtkShellWindow::GtkShellWindow(const manifest::WindowSettings& settings, WebKitW
   (void)set_background_color(Rgba{bg.red, bg.green, bg.blue, bg.alpha});
   (void)set_webview_background_color(Rgba{bg.red, bg.green, bg.blue, bg.alpha});
 
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // The page, or a native notice in its place while the page cannot run.
+  content_ = GTK_STACK(gtk_stack_new());
+  gtk_stack_add_named(content_, GTK_WIDGET(view_), "page");
   gtk_widget_show(GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(content_));
+  gtk_widget_show(GTK_WIDGET(content_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -220,6 +224,25 @@ Result<void> GtkShellWindow::set_focus_with(const ActivationToken& token) {
   gtk_window_set_startup_id(window_, id.c_str());
   gtk_window_present_with_time(window_, startup_time(id));
   return success();
+}
+
+void GtkShellWindow::show_notice(GtkWidget* notice) {
+  if (destroyed_) {
+    g_object_ref_sink(notice);
+    g_object_unref(notice);
+    return;
+  }
+  if (GtkWidget* old = gtk_stack_get_child_by_name(content_, "notice")) gtk_widget_destroy(old);
+  gtk_stack_add_named(content_, notice, "notice");
+  gtk_widget_show_all(notice);
+  gtk_stack_set_visible_child(content_, notice);
+}
+
+void GtkShellWindow::show_page() {
+  if (destroyed_) return;
+  gtk_stack_set_visible_child(content_, GTK_WIDGET(view_));
+  if (GtkWidget* old = gtk_stack_get_child_by_name(content_, "notice")) gtk_widget_destroy(old);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 bool GtkShellWindow::is_visible() const { return !destroyed_ && gtk_widget_get_visible(GTK_WIDGET(window_)); }

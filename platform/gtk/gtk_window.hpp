@@ -53,6 +53,11 @@ class GtkShellWindow final : public Window {
   // Destroys the toolkit window; the object stays until its owner drops it.
   void destroy();
 
+  // Shows `notice` (a new widget, floating reference, which the window takes) in place of
+  // the page, replacing an earlier notice; show_page puts the page back and drops it.
+  void show_notice(GtkWidget* notice);
+  void show_page();
+
   // For the window's own icon (the overlay is drawn onto it).
   void set_base_icon(const manifest::RgbaImage* icon);
 
@@ -71,6 +76,7 @@ class GtkShellWindow final : public Window {
   std::string label_;
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;
+  GtkStack* content_ = nullptr;  // owned by the window
   GObjectPtr<GtkCssProvider> background_css_;
   EventSink sink_;
   bool zoom_hotkeys_ = false;

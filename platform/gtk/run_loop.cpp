@@ -31,6 +31,7 @@ void RunLoop::request_exit(std::optional<int> code) {
   if (request.prevented()) return;
   exiting_ = true;
   code_ = code.value_or(0);
+  dispatch_(RunEvent{RunEnding{code_}});
   if (running_) {
     gtk_main_quit();
   } else {

@@ -1,8 +1,8 @@
 #pragma once
 // How a run of the program ends. An exit request goes to the run-event handlers first,
-// which may hold it back (see ExitRequest); one that goes through ends the loop, or the
-// process at once when no loop runs yet. The last run event, RunExit, comes before the
-// process ends.
+// which may hold it back (see ExitRequest); one that goes through is told as RunEnding and
+// ends the loop, or the process at once when no loop runs yet. The last run event, RunExit,
+// comes before the process ends.
 #include <functional>
 #include <optional>
 

@@ -14,9 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <variant>
 
 #include "platform/main_thread.hpp"
+#include "platform/paths.hpp"
 
 namespace platform {
 namespace {
@@ -126,45 +130,34 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-// True while another process holds the lock, that is while a running copy exists.
-bool running_copy_holds(int lock_fd) {
-  if (::flock(lock_fd, LOCK_EX | LOCK_NB) == 0) {
-    ::flock(lock_fd, LOCK_UN);
-    return false;
-  }
-  return errno == EWOULDBLOCK || errno == EINTR;
-}
-
 // The second copy: hand the arguments to the running copy and end. It ends with 0 only
-// once the running copy acknowledged them; the running copy acknowledges before it acts,
-// and drops a message it does not acknowledge, so trying again never delivers twice.
-[[noreturn]] void hand_over(const std::filesystem::path& socket_path, int lock_fd, const std::vector<std::string>& args) {
+// once the running copy acknowledged them; the running copy acknowledges just before it
+// acts, and drops a message it does not acknowledge, so trying again never delivers twice.
+// A running copy that has begun to end takes no hand-over; once it is gone its lock is
+// free, and this start takes it: it returns only then, and this start runs.
+void hand_over(const std::filesystem::path& socket_path, int lock_fd, const std::vector<std::string>& args) {
   const std::string message = encode_handover({current_directory(), args, activation_token_from_environment()});
   std::string framed;
   put_u32(framed, static_cast<std::uint32_t>(message.size()));
   framed += message;
   sockaddr_un addr;
-  bool delivered = false;
   const auto deadline = std::chrono::steady_clock::now() + HANDOVER_PATIENCE;
   // The running copy may hold the lock a while before it listens.
-  while (!delivered && fill_address(socket_path, addr) && std::chrono::steady_clock::now() < deadline) {
+  while (fill_address(socket_path, addr) && std::chrono::steady_clock::now() < deadline) {
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() >= 0 && ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
       char ack = 0;
-      delivered = write_all(fd.get(), framed, milliseconds_until(deadline)) &&
-                  read_exact(fd.get(), &ack, 1, milliseconds_until(deadline)) && ack == 1;
-      if (delivered) break;
+      if (write_all(fd.get(), framed, milliseconds_until(deadline)) &&
+          read_exact(fd.get(), &ack, 1, milliseconds_until(deadline)) && ack == 1) {
+        _exit(0);
+      }
     }
-    // A copy that ended meanwhile will never answer.
-    if (!running_copy_holds(lock_fd)) break;
+    if (::flock(lock_fd, LOCK_EX | LOCK_NB) == 0) return;
     std::this_thread::sleep_for(50ms);
   }
-  if (!delivered) {
-    std::fprintf(stderr, "the running copy did not take the hand-over\n");
-    std::fflush(stderr);
-    _exit(1);
-  }
-  _exit(0);
+  std::fprintf(stderr, "the running copy did not take the hand-over\n");
+  std::fflush(stderr);
+  _exit(1);
 }
 
 class SingleInstanceService final : public Service {
@@ -174,20 +167,20 @@ class SingleInstanceService final : public Service {
 
   Result<void> start(ServiceHost& host) override {
     App& app = host.app();
-    auto dir = private_runtime_dir();
+    const std::string& id = app.manifest().config.identifier;
+    auto dir = private_runtime_dir(id);
     if (!dir) {
       // Without a private folder there is no safe meeting point; run as the only copy.
       std::fprintf(stderr, "single instance unavailable: %s\n", dir.error().message.c_str());
       return success();
     }
-    const std::string& id = app.manifest().config.identifier;
     const auto lock_path = *dir / (id + ".lock");
     socket_path_ = *dir / (id + ".sock");
     lock_.reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock_.get() < 0) return failure("cannot open " + lock_path.string() + ": " + std::strerror(errno));
     if (::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) hand_over(socket_path_, lock_.get(), app.args());
-      return failure("cannot lock " + lock_path.string() + ": " + std::strerror(errno));
+      if (errno != EWOULDBLOCK) return failure("cannot lock " + lock_path.string() + ": " + std::strerror(errno));
+      hand_over(socket_path_, lock_.get(), app.args());
     }
     // We are the running copy. A socket left by a copy that was killed is stale: the lock proves it.
     ::unlink(socket_path_.c_str());
@@ -201,6 +194,12 @@ class SingleInstanceService final : public Service {
     if (bound != 0 || ::listen(listener_.get(), 16) != 0) {
       return failure("cannot listen on " + socket_path_.string() + ": " + std::strerror(errno));
     }
+    // Once the run has begun to end, a hand-over would never be acted on: the socket stops
+    // taking them, and the start that sent one waits for the lock instead.
+    host.on_run_event([this](const RunEvent& event) {
+      if (!std::holds_alternative<RunEnding>(event) || std::exchange(ending_, true)) return;
+      ::shutdown(listener_.get(), SHUT_RDWR);
+    });
     std::thread([this, &app] { accept_loop(app); }).detach();
     return success();
   }
@@ -226,16 +225,21 @@ class SingleInstanceService final : public Service {
       if (!read_exact(peer.get(), message.data(), size, PEER_TIMEOUT_MS)) continue;
       HandOver received;
       if (!decode_handover(message, received)) continue;
-      const char ack = 1;
-      // A second start that did not get the answer tries again: act only on what was answered.
-      if (!write_all(peer.get(), std::string_view(&ack, 1), PEER_TIMEOUT_MS)) continue;
-      post_to_main([this, &app, received = std::move(received)] {
+      // Answered on the main thread, where it is acted on, and only while the run goes on:
+      // a start that gets no answer tries again, or runs once this copy is gone.
+      auto answer_to = std::make_shared<Fd>(std::move(peer));
+      post_to_main([this, &app, answer_to, received = std::move(received)] {
+        if (ending_) return;
+        const char ack = 1;
+        if (::send(answer_to->get(), &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) return;
+        answer_to->reset();
         callback_(app, received.args, received.cwd, received.token);
       });
     }
   }
 
   SecondInstanceCallback callback_;
+  bool ending_ = false;  // main thread only
   std::filesystem::path socket_path_;
   Fd lock_;
   Fd listener_;
@@ -294,14 +298,15 @@ ActivationToken activation_token_from_environment() {
   return token;
 }
 
-Result<std::filesystem::path> private_runtime_dir() {
+Result<std::filesystem::path> private_runtime_dir(std::string_view identifier) {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
     if (auto dir = checked_private_dir(runtime)) return dir;
   }
-  const std::filesystem::path fallback = "/tmp/brindlemoor-" + std::to_string(::getuid());
-  if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
-    return failure(fallback.string() + ": " + std::strerror(errno));
-  }
+  // A shared folder such as /tmp would let another user make the meeting point first.
+  auto cache = cache_home();
+  if (!cache) return cache.error();
+  const auto fallback = *cache / std::filesystem::path(identifier) / "runtime";
+  if (auto made = create_private_dirs(fallback); !made) return made.error();
   return checked_private_dir(fallback);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/builder.hpp"
@@ -35,7 +36,9 @@ bool decode_handover(std::string_view message, HandOver& out);
 // The activation token this start was given: $XDG_ACTIVATION_TOKEN and $DESKTOP_STARTUP_ID.
 ActivationToken activation_token_from_environment();
 
-// $XDG_RUNTIME_DIR when it is ours and private, else a private folder of ours under /tmp.
-Result<std::filesystem::path> private_runtime_dir();
+// $XDG_RUNTIME_DIR when it is ours and private, else the folder "runtime" of the program's
+// own in the user's cache folder, made private to the user; a folder that is not a real
+// folder of this user's, or that others may enter, is refused.
+Result<std::filesystem::path> private_runtime_dir(std::string_view identifier);
 
 }  // namespace platform

@@ -125,6 +125,9 @@ std::string serialize_window_states(const WindowStates& states, std::uint32_t fl
 }
 
 void capture_window_state(const Window& window, std::uint32_t flags, WindowState& state) {
+  // A withdrawn window reports the place the toolkit would give it next and "not
+  // maximized": a hidden window keeps what it had when it was last shown.
+  if (!window.is_visible()) return;
   const bool maximized = window.is_maximized();
   const bool fullscreen = window.is_fullscreen();
   if (!maximized && !fullscreen) {

@@ -36,7 +36,8 @@ WindowStates parse_window_states(std::string_view json_text, std::uint32_t flags
 std::string serialize_window_states(const WindowStates& states, std::uint32_t flags);
 
 // Folds the window's current state into `state`; size and position are taken only while
-// the window is neither maximized nor fullscreen, so the normal geometry survives.
+// the window is neither maximized nor fullscreen, so the normal geometry survives. A window
+// that is not shown changes nothing.
 void capture_window_state(const Window& window, std::uint32_t flags, WindowState& state);
 void restore_window_state(Window& window, const WindowState& state, std::uint32_t flags);
 

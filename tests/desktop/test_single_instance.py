@@ -9,7 +9,8 @@ import threading
 import time
 import unittest
 
-from harness import PATIENCE, DesktopTestCase, PROGRAM, start_program, stop, wait_for
+from dbus_tray import panel, wait_for_item
+from harness import PATIENCE, DesktopTestCase, PROGRAM, printed, start_program, stop, wait_for
 
 
 def visible_windows():
@@ -114,18 +115,73 @@ class SingleInstance(DesktopTestCase):
                 copy.received.append(read_handover(conn))
             copy.close()
 
-        refused = b"the running copy did not take the hand-over"
-        for answer, code, says_refused in ((slow_then_answers, 0, False), (ends_without_answering, 1, True)):
-            with self.subTest(answer.__name__):
-                copy = StandInCopy(self.home, answer)
-                self.addCleanup(copy.close)
-                second = subprocess.run([PROGRAM, "brindlemoor://chat/42"], env=self.home.env(),
-                                        capture_output=True, timeout=PATIENCE)
-                copy.thread.join(timeout=PATIENCE)
-                copy.close()
-                os.unlink(os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock"))
-                self.assertEqual((second.returncode, refused in second.stderr), (code, says_refused), second.stderr)
-                self.assertEqual(copy.received, [[PROGRAM, "brindlemoor://chat/42"]])
+        sock = os.path.join(self.home.runtime, "app.brindlemoor.desktop.sock")
+        with self.subTest("the running copy answers late"):
+            copy = StandInCopy(self.home, slow_then_answers)
+            self.addCleanup(copy.close)
+            second = subprocess.run([PROGRAM, "brindlemoor://chat/42"], env=self.home.env(),
+                                    capture_output=True, timeout=PATIENCE)
+            copy.thread.join(timeout=PATIENCE)
+            copy.close()
+            os.unlink(sock)
+            self.assertEqual(second.returncode, 0, second.stderr)
+            self.assertEqual(copy.received, [[PROGRAM, "brindlemoor://chat/42"]])
+        with self.subTest("the running copy ends without answering: the start runs in its place"):
+            copy = StandInCopy(self.home, ends_without_answering)
+            self.addCleanup(copy.close)
+            second = start_program(self.home, "brindlemoor://chat/42")
+            self.addCleanup(stop, second)
+            copy.thread.join(timeout=PATIENCE)
+            wait_for(lambda: second.poll() is not None or visible_windows(), what="the start's own window")
+            self.assertIsNone(second.poll(), printed(second))
+            self.assertEqual(copy.received, [[PROGRAM, "brindlemoor://chat/42"]])
+
+
+class WhileTheRunningCopyEnds(DesktopTestCase):
+    def test_a_start_during_the_running_copys_exit_runs(self):
+        _, watcher = panel(self)
+        # Its way out as slow as a busy disk and bus make it (a hook of the tests' build).
+        primary = start_program(self.home, "--automation", env={"BRINDLEMOOR_TEST_EXIT_DELAY_MS": "3000"})
+        self.addCleanup(stop, primary)
+        wait_for(visible_windows, what="the running copy's window")
+        wait_for_item(watcher).menu().click_text("Quit Brindlemoor")
+        wait_for(lambda: b"the run has ended" in printed(primary), what="the running copy to be on its way out")
+        second = start_program(self.home, "brindlemoor://chat/42")
+        self.addCleanup(stop, second)
+        self.assertEqual(primary.wait(timeout=PATIENCE), 0)
+        wait_for(lambda: second.poll() is not None or visible_windows(), what="the second start's window")
+        self.assertIsNone(second.poll(), printed(second))
+        # It is the running copy now.
+        third = subprocess.run([PROGRAM], env=self.home.env(), capture_output=True, timeout=PATIENCE)
+        self.assertEqual(third.returncode, 0, third.stderr)
+        self.assertIsNone(second.poll())
+
+
+class WithoutRuntimeFolder(DesktopTestCase):
+    def test_a_squatted_folder_in_tmp_does_not_give_two_copies(self):
+        squat = f"/tmp/brindlemoor-{os.getuid()}"
+        if os.path.lexists(squat):
+            self.skipTest(f"{squat} exists already")
+        # Another local user made the folder first.
+        os.mkdir(squat, 0o700)
+        self.addCleanup(os.rmdir, squat)
+        if os.getuid() == 0:
+            os.chown(squat, 65534, 65534)
+        else:
+            os.chmod(squat, 0o777)
+        env = self.home.env()
+        del env["XDG_RUNTIME_DIR"]
+        first = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, first)
+        wait_for(visible_windows, what="the first copy's window")
+        second = subprocess.Popen([PROGRAM, "brindlemoor://chat/42"], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, second)
+        wait_for(lambda: second.poll() is not None or len(visible_windows()) > 1,
+                 what="the second start to hand over, or to show a window of its own")
+        self.assertEqual(second.poll(), 0, "the second start handed over and ended")
+        self.assertIsNone(first.poll())
+        self.assertEqual(len(visible_windows()), 1)
 
 
 if __name__ == "__main__":

@@ -33,6 +33,8 @@ struct FakeWindow final : platform::Window {
   std::optional<platform::Rgba> background, webview_background;
   bool fail_background = false;
   std::optional<manifest::RgbaImage> overlay;
+  platform::Geometry placed{10, 20, 1200, 800};
+  bool maximized = false;
 
   const std::string& label() const override { return label_; }
   Result<void> show() override { calls.push_back("show"); visible = true; return success(); }
@@ -62,10 +64,10 @@ struct FakeWindow final : platform::Window {
     if (image) overlay = *image;
     return success();
   }
-  Result<platform::Geometry> geometry() const override { return platform::Geometry{10, 20, 1200, 800}; }
-  Result<void> set_geometry(const platform::Geometry&) override { return success(); }
-  bool is_maximized() const override { return false; }
-  Result<void> set_maximized(bool) override { return success(); }
+  Result<platform::Geometry> geometry() const override { return placed; }
+  Result<void> set_geometry(const platform::Geometry& g) override { placed = g; return success(); }
+  bool is_maximized() const override { return maximized; }
+  Result<void> set_maximized(bool m) override { maximized = m; return success(); }
   bool is_fullscreen() const override { return false; }
   Result<void> set_fullscreen(bool) override { return success(); }
   bool is_decorated() const override { return true; }
