@@ -170,6 +170,20 @@ describe('apiRequest', () => {
     unsubscribe();
   });
 
+  it.each([
+    ['another account', 'bob-token', 'bob@example.com'],
+    ['the same member again', 'new-token', 'ann@example.com'],
+  ])('a late 401 for an earlier token leaves %s signed in since', async (_, token, email) => {
+    let answer: (response: Response) => void = () => {};
+    const sent = stubFetch(() => new Promise<Response>((resolve) => (answer = resolve)));
+    const late = failure(api.get('api/users'));
+    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    sessionStore.signIn(token, email);
+    answer(json({ message: 'Unauthenticated.' }, 401, 'Unauthorized'));
+    expect((await late).status).toBe(401);
+    expect(sessionStore.get()).toEqual({ token, email });
+  });
+
   it('422 carries the field errors; the first text is what the member sees', async () => {
     stubFetch(() =>
       json(

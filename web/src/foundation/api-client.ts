@@ -105,7 +105,10 @@ export async function apiRequest<S extends z.ZodType | undefined = undefined>(
   const envelope = envelopeOf(body);
 
   if (response.status === 401 && auth) {
-    sessionStore.clear();
+    // Only the session whose token this request carried has expired: an answer
+    // that comes after another sign-in (another account, or the same member
+    // again) leaves that one signed in.
+    if (sessionStore.token() === token) sessionStore.clear();
     throw new ApiError(SESSION_EXPIRED, 401, body);
   }
 
