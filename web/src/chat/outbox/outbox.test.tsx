@@ -499,6 +499,8 @@ describe('nothing delivered is offered again', () => {
   /** The member's (id 1) own message as the service keeps it, created a moment after now. */
   const held = (id: number, fields: Record<string, unknown>) =>
     ({ id, type: 'text', user: { id: 1 }, reactions: [], reply_to: null, created_at: new Date(Date.now() + 1000).toISOString(), ...fields }) as unknown as Message;
+  // Read straight from the outbox inside a wait: rendering a probe there changes the page, which runs the wait's check again at once.
+  const listed = () => outbox.get();
   const stored = (content: string) => ({ id: 't1', groupId: 4, kind: 'text', content, status: 'sending', queuedAt: Date.now() - 5000 });
 
   it.each([
@@ -512,10 +514,10 @@ describe('nothing delivered is offered again', () => {
     expect(api.newestMessages).toHaveBeenCalledWith(4);
     service.resolve(holds ? [held(50, { content: 'on its way at the quit' })] : []);
     if (holds) {
-      await waitFor(() => expect(items()).toEqual([]));
+      await waitFor(() => expect(listed()).toEqual([]));
       expect(kv.values.has(`outbox:${ADA}`)).toBe(false);
     } else {
-      await waitFor(() => expect(items()).toMatchObject([{ id: 't1', status: 'error', error: NOT_SENT }]));
+      await waitFor(() => expect(listed()).toMatchObject([{ id: 't1', status: 'error', error: NOT_SENT }]));
     }
     expect(api.createMessage).not.toHaveBeenCalled();
   });
@@ -538,6 +540,7 @@ describe('nothing delivered is offered again', () => {
 
   it('a dropped answer: a text and a photo the service stored are delivered; one it did not store waits for Retry, which looks again first', async () => {
     await loadOutbox();
+    const shown = () => listed().map((item) => [item.content ?? item.caption, item.status, item.error]);
     const dropped = () => Promise.reject(new ApiError(NETWORK, 0));
     api.createMessage.mockImplementation(dropped);
     uploads.uploadFile.mockResolvedValue('uploads/1/5c1e.jpg');
@@ -548,24 +551,24 @@ describe('nothing delivered is offered again', () => {
     outbox.sendText(4, 'stored, answer lost');
     outbox.enqueueFiles(4, [photo('view.jpg')], 'a view');
     outbox.sendText(4, 'never reached it');
-    await waitFor(() => expect(items()).toMatchObject([{ content: 'never reached it', status: 'error', error: NETWORK }]));
+    await waitFor(() => expect(shown()).toEqual([['never reached it', 'error', NETWORK]]));
     expect(api.createMessage).toHaveBeenCalledTimes(3);
 
     // Retry looks again: the service took it after all, so it is not posted twice.
     api.newestMessages.mockResolvedValue([held(72, { content: 'never reached it' })]);
     outbox.retry(items()[0]!.id);
-    await waitFor(() => expect(items()).toEqual([]));
+    await waitFor(() => expect(shown()).toEqual([]));
     expect(api.createMessage).toHaveBeenCalledTimes(3);
 
     // Offline: the check cannot be made, and the item waits with its failure.
     outbox.sendText(4, 'offline');
     api.newestMessages.mockRejectedValue(new ApiError(NETWORK, 0));
-    await waitFor(() => expect(items()).toMatchObject([{ content: 'offline', status: 'error', error: NETWORK }]));
+    await waitFor(() => expect(shown()).toEqual([['offline', 'error', NETWORK]]));
     // Back online and not there: Retry posts it.
     api.newestMessages.mockResolvedValue([]);
     api.createMessage.mockResolvedValue(held(80, { content: 'offline' }));
     outbox.retry(items()[0]!.id);
-    await waitFor(() => expect(items()).toEqual([]));
+    await waitFor(() => expect(shown()).toEqual([]));
     expect(api.createMessage).toHaveBeenCalledTimes(5);
   });
 
