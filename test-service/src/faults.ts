@@ -1,6 +1,8 @@
 // Faults that tests switch on: added latency, requests held until the faults
 // are cleared, a chosen status for a chosen path, a throttled upload and
-// dropped realtime connections.
+// dropped realtime connections, and the network between the service and its
+// clients.
+import { NO_NETWORK, Network, type NetworkSettings } from './network';
 
 export interface StatusRule {
   /** Path under the service root without its leading "/"; a trailing "*" matches any rest. */
@@ -15,6 +17,11 @@ export interface StatusRule {
 export const HOLD_LIMIT_MS = 120_000;
 
 export class Faults {
+  /**
+   * Delays answers after they are composed and realtime frames on their way;
+   * clearing the faults brings back the one the service was started with.
+   */
+  network: Network;
   latencyMs = 0;
   /** Latency applies only to paths with this prefix; null for every path. */
   latencyPath: string | null = null;
@@ -28,16 +35,53 @@ export class Faults {
    */
   holdPath: string | null = null;
   private held: Array<() => void> = [];
+  /**
+   * Answers to GET requests under this prefix are composed and then held, as
+   * on a slow network, until the faults are cleared (at most HOLD_LIMIT_MS):
+   * a test makes its change while such an answer is on its way. Null holds none.
+   */
+  holdAnswersPath: string | null = null;
+  private heldAnswers: Array<() => void> = [];
+
+  constructor(private readonly startNetwork: NetworkSettings = NO_NETWORK) {
+    this.network = new Network(startNetwork);
+  }
+
+  setNetwork(settings: NetworkSettings | undefined): void {
+    this.network = new Network(settings ?? this.startNetwork);
+  }
 
   reset(): void {
+    this.setNetwork(undefined);
     this.latencyMs = 0;
     this.latencyPath = null;
     this.statusRules = [];
     this.uploadBytesPerSecond = null;
     this.holdPath = null;
-    const held = this.held;
+    this.holdAnswersPath = null;
+    const held = [...this.held, ...this.heldAnswers];
     this.held = [];
+    this.heldAnswers = [];
     for (const release of held) release();
+  }
+
+  /** How many composed answers wait to be let go. */
+  get heldAnswerCount(): number {
+    return this.heldAnswers.length;
+  }
+
+  /** Resolves when the composed answer to `method path` may go on its way; null when it is not held. */
+  holdAnswer(method: string, path: string): Promise<void> | null {
+    if (this.holdAnswersPath === null || method !== 'GET' || !path.startsWith(this.holdAnswersPath)) return null;
+    return new Promise((resolve) => {
+      const release = () => {
+        clearTimeout(timer);
+        this.heldAnswers = this.heldAnswers.filter((other) => other !== release);
+        resolve();
+      };
+      const timer = setTimeout(release, HOLD_LIMIT_MS);
+      this.heldAnswers.push(release);
+    });
   }
 
   /** Resolves when a request for `path` may go on. */

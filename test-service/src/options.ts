@@ -4,6 +4,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { SEEDS, type SeedName } from './data/seed';
 import type { ServiceOptions } from './service';
+import { parseNetwork } from './network';
 
 const DEPLOYMENT_FILE = fileURLToPath(new URL('../../config/deployment.json', import.meta.url));
 
@@ -38,6 +39,8 @@ export const USAGE = `Usage: npm start -- [options]
   --activity-timeout S  seconds of client silence before the realtime server pings (default 30)
   --realtime-key KEY    realtime application key (default from config/deployment.json)
   --realtime-app-id ID  application id of the trigger API (default brindlemoor)
+  --network MS[:J[:S]]  a network between service and clients: each answer, once composed, and each
+                        realtime frame takes MS ms ± J (a fraction, e.g. 0.5) with seed S (default off)
 Environment: BRINDLEMOOR_REALTIME_SECRET  secret for signed trigger requests (random when unset)`;
 
 export function parseOptions(argv: string[], env: NodeJS.ProcessEnv = process.env): ServiceOptions {
@@ -92,6 +95,9 @@ export function parseOptions(argv: string[], env: NodeJS.ProcessEnv = process.en
         break;
       case '--realtime-app-id':
         options.realtimeAppId = value();
+        break;
+      case '--network':
+        options.network = parseNetwork(value());
         break;
       default:
         throw new Error(`unknown option ${flag}`);

@@ -21,6 +21,8 @@ import { handleUpdates } from './routes/updates';
 import { handleDev } from './routes/dev';
 import { seed, SEEDS, type SeedName } from './data/seed';
 import { closeServer, isLoopbackAddress, listen } from './net';
+import { Lanes, type NetworkSettings } from './network';
+import type { Socket } from 'node:net';
 
 export interface ServiceOptions {
   host?: string;
@@ -35,6 +37,8 @@ export interface ServiceOptions {
   activityTimeout?: number;
   pongTimeout?: number;
   updatesDir?: string | null;
+  /** Delays of the network between the service and its clients; none when not given. */
+  network?: NetworkSettings;
   now?: () => number;
 }
 
@@ -68,13 +72,14 @@ export async function startService(options: ServiceOptions = {}): Promise<Runnin
     activityTimeout: options.activityTimeout ?? 30,
     pongTimeout: options.pongTimeout ?? 30,
     now,
+    frameDelayMs: () => ctx.faults.network.delayMs(),
   });
   const ctx: ServiceContext = {
     store: new Store(),
     storage: new ObjectStorage(),
     auth: new Auth(now),
     realtime,
-    faults: new Faults(),
+    faults: new Faults(options.network),
     now,
     root: '',
     updatesDir: options.updatesDir ?? null,
@@ -85,8 +90,9 @@ export async function startService(options: ServiceOptions = {}): Promise<Runnin
   chatRoutes(router, ctx);
   communityRoutes(router, ctx);
 
+  const lanes = new Lanes<Socket>();
   const http = createServer((req, res) => {
-    handle(ctx, router, req, res).catch((error: unknown) => {
+    handle(ctx, router, lanes, req, res).catch((error: unknown) => {
       process.stderr.write(`test-service: ${error instanceof Error ? (error.stack ?? error.message) : String(error)}\n`);
       if (!res.headersSent) send(res, { status: 500, json: { success: false, message: 'Server error.' } });
       else res.destroy();
@@ -122,19 +128,38 @@ export async function startService(options: ServiceOptions = {}): Promise<Runnin
   };
 }
 
-async function handle(ctx: ServiceContext, router: Router<UserRow>, req: IncomingMessage, res: ServerResponse): Promise<void> {
+async function handle(
+  ctx: ServiceContext,
+  router: Router<UserRow>,
+  lanes: Lanes<Socket>,
+  req: IncomingMessage,
+  res: ServerResponse,
+): Promise<void> {
+  const reply = await answer(ctx, router, req, res);
+  // The answer is composed now; on a network it reaches the client later, after
+  // whatever changed meanwhile. The test tools answer at once.
+  if (reply === null) return;
+  const dev = (req.url ?? '').startsWith('/_dev/');
+  const held = dev ? null : ctx.faults.holdAnswer(req.method ?? 'GET', new URL(req.url ?? '/', 'http://service.invalid').pathname.slice(1));
+  if (held) await held;
+  const delay = dev ? 0 : ctx.faults.network.delayMs();
+  lanes.for(req.socket).send(delay, () => {
+    if (!res.destroyed) send(res, reply);
+  });
+}
+
+async function answer(ctx: ServiceContext, router: Router<UserRow>, req: IncomingMessage, res: ServerResponse): Promise<Reply | null> {
   try {
-    const reply = await route(ctx, router, req, res);
-    if (reply) send(res, reply);
+    return await route(ctx, router, req, res);
   } catch (error) {
     if (error instanceof HttpError) {
       req.resume();
-      return send(res, {
+      return {
         status: error.status,
         json: error.errors ? { success: false, message: error.message, errors: error.errors } : { success: false, message: error.message },
-      });
+      };
     }
-    if (error instanceof BodyTooLarge) return send(res, { status: 413, json: { success: false, message: error.message } });
+    if (error instanceof BodyTooLarge) return { status: 413, json: { success: false, message: error.message } };
     throw error;
   }
 }
@@ -151,13 +176,14 @@ async function route(ctx: ServiceContext, router: Router<UserRow>, req: Incoming
 
   allowLoopbackOrigin(req, res);
   if (method === 'OPTIONS') {
-    res.writeHead(204, {
-      'Access-Control-Allow-Methods': 'GET, POST, PATCH, PUT, DELETE',
-      'Access-Control-Allow-Headers': CORS_HEADERS,
-      'Access-Control-Max-Age': '600',
-    });
-    res.end();
-    return null;
+    return {
+      status: 204,
+      headers: {
+        'Access-Control-Allow-Methods': 'GET, POST, PATCH, PUT, DELETE',
+        'Access-Control-Allow-Headers': CORS_HEADERS,
+        'Access-Control-Max-Age': '600',
+      },
+    };
   }
 
   const delay = ctx.faults.latencyFor(path);

@@ -94,6 +94,23 @@ def api(method, path, body=None, token=None):
         return json.load(answer)["data"]
 
 
+# A member's network between the service and the program: each answer, once composed, and
+# each realtime frame takes 100 ms ± 50 % on its way, in order per connection. Loopback
+# alone hides every race between a fetch and a change.
+NETWORK = {"base_ms": 100, "jitter": 0.5, "seed": 1}
+
+
+def network_option(network=NETWORK):
+    """The service's command-line option for `network`, for `ServiceCase.service_options`."""
+    return ("--network", f"{network['base_ms']}:{network.get('jitter', 0)}:{network.get('seed', 1)}")
+
+
+def set_network(network=NETWORK):
+    """Puts `network` (None: none) between the service and its clients from the next answer
+    on; clears the other faults."""
+    api("PUT", "_dev/faults", {"network": network})
+
+
 def token_for(email):
     """Signs in through the service's mailbox, as the sign-in page would; the bearer token."""
     api("POST", "api/auth/send-magic-link", {"email": email})

@@ -19,8 +19,19 @@ function killGroup(child, signal) {
   }
 }
 
-export function startService() {
-  const child = spawn('npm', ['start', '--silent', '--', '--port', '0', '--realtime-port', '0'], {
+/**
+ * A network between the service and the page, as `{ base_ms, jitter, seed }`: each
+ * answer, once composed, and each realtime frame spends base_ms ± jitter (a fraction)
+ * on its way, in order per connection. Loopback alone hides every race between a fetch
+ * and a change; data paths are tested with one.
+ */
+export const NETWORK = Object.freeze({ base_ms: 100, jitter: 0.5, seed: 1 });
+
+const networkOption = (network) => (network ? ['--network', `${network.base_ms}:${network.jitter ?? 0}:${network.seed ?? 1}`] : []);
+
+/** Started with `network` (see NETWORK) from its first answer on, or none. */
+export function startService({ network = null } = {}) {
+  const child = spawn('npm', ['start', '--silent', '--', '--port', '0', '--realtime-port', '0', ...networkOption(network)], {
     cwd: SERVICE_DIR,
     detached: true,
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -63,6 +74,11 @@ export function startService() {
           });
           const text = await response.text();
           return { status: response.status, body: text ? JSON.parse(text) : null };
+        },
+        /** Puts a network between service and page from the next answer on (null: none); clears the other faults. */
+        async setNetwork(network) {
+          const set = await this.call('PUT', '_dev/faults', { body: { network } });
+          if (set.status !== 200) throw new Error(`_dev/faults answered ${set.status}`);
         },
         async tokenFor(email = MEMBER_EMAIL) {
           await this.call('POST', 'api/auth/send-magic-link', { body: { email } });

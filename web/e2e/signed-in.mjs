@@ -15,10 +15,10 @@ export { SHOTS };
  * The local service, a page server for each of `roots` whose policy admits it (beside
  * the `connect` origins), and a browser that records policy violations, sends its
  * requests to the deployment's service root on to the service and, with `relay`, its
- * realtime connections to the service's realtime server.
+ * realtime connections to the service's realtime server; `network` as in service.mjs.
  */
-export async function startOnService({ roots, connect = [BUILT_ROOT.origin], viewport, relay = false }) {
-  const service = await startService();
+export async function startOnService({ roots, connect = [BUILT_ROOT.origin], viewport, relay = false, network = null }) {
+  const service = await startService({ network });
   const admitted = [...connect, new URL(service.root).origin];
   const servers = [];
   for (const root of roots) servers.push(await startServer({ root, connect: admitted }));

@@ -23,6 +23,7 @@ import {
 } from './protocol';
 import { handleTriggerApi, type TriggerCredentials } from './trigger-api';
 import { listen, closeServer } from '../net';
+import { Lane } from '../network';
 
 export interface RealtimeOptions extends TriggerCredentials {
   host: string;
@@ -32,6 +33,8 @@ export interface RealtimeOptions extends TriggerCredentials {
   /** Seconds a pinged client has to answer before it is cut off. */
   pongTimeout: number;
   now: () => number;
+  /** How long the next frame to a client spends on its way (the service's network). */
+  frameDelayMs?: () => number;
 }
 
 interface Connection {
@@ -40,6 +43,8 @@ interface Connection {
   channels: Set<string>;
   lastSeen: number;
   pingSentAt: number | null;
+  /** Frames on their way to this client, in the order they were sent. */
+  lane: Lane;
 }
 
 const MAX_CLIENT_FRAME_BYTES = 64 * 1024;
@@ -87,7 +92,7 @@ export class RealtimeServer {
     let sent = 0;
     for (const connection of subscribers) {
       if (connection.socketId === exceptSocketId) continue;
-      connection.ws.send(frame);
+      this.send(connection, frame);
       sent += 1;
     }
     return sent;
@@ -148,6 +153,7 @@ export class RealtimeServer {
       channels: new Set(),
       lastSeen: this.options.now(),
       pingSentAt: null,
+      lane: new Lane(),
     };
     this.connections.set(connection.socketId, connection);
     ws.on('message', (data, isBinary) => {
@@ -157,18 +163,22 @@ export class RealtimeServer {
     });
     ws.on('close', () => this.forget(connection));
     ws.on('error', () => this.forget(connection));
-    ws.send(connectionEstablished(connection.socketId, this.options.activityTimeout));
+    this.send(connection, connectionEstablished(connection.socketId, this.options.activityTimeout));
+  }
+
+  private send(connection: Connection, frame: string): void {
+    connection.lane.send(this.options.frameDelayMs?.() ?? 0, () => connection.ws.send(frame));
   }
 
   private onFrame(connection: Connection, text: string): void {
     const frame = parseClientFrame(text);
     if (!frame) {
-      connection.ws.send(errorFrame(null, 'Malformed frame: expected a JSON object with an event name'));
+      this.send(connection, errorFrame(null, 'Malformed frame: expected a JSON object with an event name'));
       return;
     }
     const { event, data } = frame;
     if (event === 'pusher:ping') {
-      connection.ws.send(PONG_FRAME);
+      this.send(connection, PONG_FRAME);
     } else if (event === 'pusher:pong') {
       // lastSeen was already refreshed.
     } else if (event === 'pusher:subscribe') {
@@ -177,24 +187,24 @@ export class RealtimeServer {
       const channel = data['channel'];
       if (typeof channel === 'string') this.unsubscribe(connection, channel);
     } else if (event.startsWith('client-')) {
-      connection.ws.send(errorFrame(null, 'Client events are only supported on private and presence channels'));
+      this.send(connection, errorFrame(null, 'Client events are only supported on private and presence channels'));
     }
   }
 
   private subscribe(connection: Connection, channel: unknown): void {
     if (!isValidChannelName(channel)) {
-      connection.ws.send(errorFrame(null, 'Invalid channel name'));
+      this.send(connection, errorFrame(null, 'Invalid channel name'));
       return;
     }
     if (!isPublicChannel(channel)) {
-      connection.ws.send(errorFrame(ERROR_UNAUTHORIZED, 'Only public channels can be joined on this server'));
+      this.send(connection, errorFrame(ERROR_UNAUTHORIZED, 'Only public channels can be joined on this server'));
       return;
     }
     connection.channels.add(channel);
     let subscribers = this.channels.get(channel);
     if (!subscribers) this.channels.set(channel, (subscribers = new Set()));
     subscribers.add(connection);
-    connection.ws.send(subscriptionSucceeded(channel));
+    this.send(connection, subscriptionSucceeded(channel));
   }
 
   private unsubscribe(connection: Connection, channel: string): void {
@@ -207,6 +217,7 @@ export class RealtimeServer {
   private forget(connection: Connection): void {
     if (this.connections.get(connection.socketId) !== connection) return;
     this.connections.delete(connection.socketId);
+    connection.lane.drop();
     for (const channel of connection.channels) this.unsubscribe(connection, channel);
   }
 
@@ -221,7 +232,7 @@ export class RealtimeServer {
         }
       } else if (now - connection.lastSeen > this.options.activityTimeout * 1000) {
         connection.pingSentAt = now;
-        connection.ws.send(PING_FRAME);
+        this.send(connection, PING_FRAME);
       }
     }
   }

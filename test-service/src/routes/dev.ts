@@ -7,6 +7,7 @@ import { broadcastCreated } from '../broadcast';
 import type { ServiceContext } from '../context';
 import { textMessageRow } from '../data/message-row';
 import { messageRecord } from '../data/records';
+import { NO_NETWORK } from '../network';
 import { HttpError, notFound } from '../http/errors';
 import { readBody } from '../http/body';
 import { ok, type Reply } from '../http/router';
@@ -17,6 +18,7 @@ const faultsSchema = z.object({
   latency_ms: z.number().int().min(0).max(120_000).optional(),
   latency_path: z.string().nullable().optional(),
   hold_path: z.string().min(1).nullable().optional(),
+  hold_answers_path: z.string().min(1).nullable().optional(),
   status: z
     .array(
       z.object({
@@ -28,6 +30,15 @@ const faultsSchema = z.object({
     )
     .optional(),
   upload_bytes_per_second: z.number().int().positive().nullable().optional(),
+  /** null: no network at all; absent: the one the service was started with. */
+  network: z
+    .object({
+      base_ms: z.number().int().min(0).max(60_000),
+      jitter: z.number().min(0).max(1).optional(),
+      seed: z.number().int().min(0).max(2 ** 32 - 1).optional(),
+    })
+    .nullable()
+    .optional(),
 });
 
 export async function handleDev(ctx: ServiceContext, req: IncomingMessage, path: string, query: URLSearchParams): Promise<Reply> {
@@ -60,7 +71,12 @@ export async function handleDev(ctx: ServiceContext, req: IncomingMessage, path:
       ctx.faults.latencyMs = wanted.latency_ms ?? 0;
       ctx.faults.latencyPath = wanted.latency_path ?? null;
       ctx.faults.holdPath = wanted.hold_path?.replace(/^\/+/, '') ?? null;
+      ctx.faults.holdAnswersPath = wanted.hold_answers_path?.replace(/^\/+/, '') ?? null;
       ctx.faults.uploadBytesPerSecond = wanted.upload_bytes_per_second ?? null;
+      if (wanted.network !== undefined) {
+        const network = wanted.network;
+        ctx.faults.setNetwork(network === null ? NO_NETWORK : { baseMs: network.base_ms, jitter: network.jitter ?? 0, seed: network.seed ?? 1 });
+      }
       ctx.faults.statusRules = (wanted.status ?? []).map((rule) => ({
         path: rule.path.replace(/^\/+/, ''),
         method: rule.method ?? null,
@@ -125,7 +141,12 @@ function describeFaults(ctx: ServiceContext) {
     latency_ms: faults.latencyMs,
     latency_path: faults.latencyPath,
     hold_path: faults.holdPath,
+    hold_answers_path: faults.holdAnswersPath,
+    held_answers: faults.heldAnswerCount,
     status: faults.statusRules.map((rule) => ({ path: rule.path, method: rule.method, status: rule.status, remaining: rule.remaining })),
     upload_bytes_per_second: faults.uploadBytesPerSecond,
+    network: faults.network.on
+      ? { base_ms: faults.network.settings.baseMs, jitter: faults.network.settings.jitter, seed: faults.network.settings.seed }
+      : null,
   };
 }

@@ -1,13 +1,19 @@
 // Edits of the chat caches in place, for what happens outside a fetch: a
 // realtime event, a sent message, a deletion, a block. Every edit is
-// synchronous and goes through the query client, so subscribers re-render;
-// an edit that changes nothing leaves the cached objects as they were.
+// synchronous and goes through `changeCache`, so that a fetch already on its
+// way does not write over it; an edit that changes nothing leaves the cached
+// objects as they were, and each one, applied again to a copy that already
+// has it, changes nothing.
+import { changeCache, fetchOutside, trackCacheChanges } from '../foundation/cache-changes';
 import { queryClient } from '../foundation/query-client';
 import type { ChatGroup, Message, MessageSlice } from '../foundation/schemas';
 import { fetchMessages } from './api';
 import { allGroupsKey, allMessagesKey, groupKey, messagesKey, type GroupsData, type MessagesData } from './keys';
 import { withoutBlocked } from './message-text';
+import { isDeletedLocally } from './versions';
 import { stopVoiceNoteFor } from './voice/player';
+
+trackCacheChanges(queryClient);
 
 export type AppendResult = 'uncached' | 'duplicate' | 'detached' | 'added';
 
@@ -39,12 +45,19 @@ export function pruneMessagesCache(groupId: number, targetMessageId?: number | n
   if (!fits) queryClient.removeQueries({ queryKey: messagesKey(groupId), exact: true });
 }
 
-/** Replaces the group's pages with the newest page alone. */
+/** Replaces the group's pages with the newest page alone, with what arrived while it was fetched. */
 export async function resetToLatest(groupId: number): Promise<void> {
-  const page = await fetchMessages(groupId, {});
+  const fetch = fetchOutside<MessagesData>(queryClient, messagesKey(groupId));
+  let page: MessageSlice;
+  try {
+    page = await fetchMessages(groupId, {});
+  } catch (error) {
+    fetch.end();
+    throw error;
+  }
   // A page fetch still under way would otherwise land on the pages it started from.
   await queryClient.cancelQueries({ queryKey: messagesKey(groupId), exact: true });
-  queryClient.setQueryData<MessagesData>(messagesKey(groupId), { pages: [page], pageParams: [{}] });
+  fetch.write({ pages: [page], pageParams: [{}] });
 }
 
 /** The conversation's display order: server time as text, then id. */
@@ -119,38 +132,28 @@ export function createMessageFlattener(): (data: MessagesData | undefined) => Me
   };
 }
 
-// A page fetch of a group's messages (an older page, a newer one, all of them
-// again) ends by writing the pages it started from with what it fetched: over
-// the messages that arrived while it was under way. Those are kept here by the
-// query's hash and added again as soon as the fetch has written its data.
-const arrivedDuringFetch = new Map<string, { groupId: number; messages: Message[] }>();
-
-queryClient.getQueryCache().subscribe((event) => {
-  if (event.type === 'removed') arrivedDuringFetch.delete(event.query.queryHash);
-  if (event.type !== 'updated' || event.query.state.fetchStatus === 'fetching') return;
-  const held = arrivedDuringFetch.get(event.query.queryHash);
-  if (!held) return;
-  arrivedDuringFetch.delete(event.query.queryHash);
-  for (const message of held.messages) appendAtLiveEdge(held.groupId, message);
-});
-
-/** Adds a new message after the newest loaded one, when the newest page is loaded. */
-export function appendAtLiveEdge(groupId: number, message: Message): AppendResult {
-  const data = messagesData(groupId);
-  if (!data || data.pages.length === 0) return 'uncached';
-  if (holds(data, message.id)) return 'duplicate';
-  if (!isAtLiveEdge(data)) return 'detached';
+/** The pages with `message` after the newest one, when the newest page is loaded and lacks it. */
+function appendedAtLiveEdge(data: MessagesData, message: Message): MessagesData {
+  if (data.pages.length === 0 || holds(data, message.id) || !isAtLiveEdge(data)) return data;
   const pages = data.pages.slice();
   const last = pages[pages.length - 1]!;
-  pages[pages.length - 1] = { ...last, messages: [...last.messages, message] };
-  queryClient.setQueryData<MessagesData>(messagesKey(groupId), { ...data, pages });
-  const query = queryClient.getQueryCache().find<MessagesData>({ queryKey: messagesKey(groupId), exact: true });
-  if (query?.state.fetchStatus === 'fetching') {
-    const held = arrivedDuringFetch.get(query.queryHash) ?? { groupId, messages: [] };
-    held.messages.push(message);
-    arrivedDuringFetch.set(query.queryHash, held);
-  }
-  return 'added';
+  // A deletion seen before the message itself (both while a fetch travelled) stays a deletion.
+  const shown = isDeletedLocally(message.id) ? tombstone(message) : message;
+  pages[pages.length - 1] = { ...last, messages: [...last.messages, shown] };
+  return { ...data, pages };
+}
+
+/**
+ * Adds a new message after the newest loaded one, when the newest page is
+ * loaded; what a fetch on its way (the first page, the newest page of a jump)
+ * brings gets it too.
+ */
+export function appendAtLiveEdge(groupId: number, message: Message): AppendResult {
+  const data = messagesData(groupId);
+  const result: AppendResult =
+    !data || data.pages.length === 0 ? 'uncached' : holds(data, message.id) ? 'duplicate' : isAtLiveEdge(data) ? 'added' : 'detached';
+  if (result !== 'duplicate') changeCache<MessagesData>(queryClient, messagesKey(groupId), (cached) => appendedAtLiveEdge(cached, message));
+  return result;
 }
 
 function mapPages(pages: MessageSlice[], fn: (messages: Message[]) => Message[]): MessageSlice[] | null {
@@ -175,12 +178,15 @@ function mapMessages(messages: Message[], fn: MessageFn): Message[] {
   return changed ? next : messages;
 }
 
+function mapMessagesData(data: MessagesData, fn: (messages: Message[]) => Message[]): MessagesData {
+  if (!data.pages) return data;
+  const pages = mapPages(data.pages, fn);
+  return pages ? { ...data, pages } : data;
+}
+
 /** Applies fn to every cached message of the group; unchanged pages stay the same objects. */
 export function mapCachedMessages(groupId: number, fn: MessageFn): void {
-  const data = messagesData(groupId);
-  if (!data) return;
-  const pages = mapPages(data.pages, (messages) => mapMessages(messages, fn));
-  if (pages) queryClient.setQueryData<MessagesData>(messagesKey(groupId), { ...data, pages });
+  changeCache<MessagesData>(queryClient, messagesKey(groupId), (data) => mapMessagesData(data, (messages) => mapMessages(messages, fn)));
 }
 
 export function findCachedMessage(groupId: number, messageId: number): Message | undefined {
@@ -193,18 +199,29 @@ export function findCachedMessage(groupId: number, messageId: number): Message |
   return found;
 }
 
-/** Applies fn to the group in every cached group list; every page of every list is rebuilt. */
-export function updateGroupInLists(groupId: number, fn: (group: ChatGroup) => ChatGroup): void {
-  queryClient.setQueriesData<GroupsData>({ queryKey: allGroupsKey() }, (data) => {
-    if (!data) return data;
-    return {
-      ...data,
-      pages: data.pages.map((page) => ({
-        ...page,
-        data: page.data.map((group) => (group.id === groupId ? fn(group) : group)),
-      })),
-    };
+/** The lists with fn applied to the group; the same object when fn changed nothing. */
+function mapGroupInList(data: GroupsData, groupId: number, fn: (group: ChatGroup) => ChatGroup): GroupsData {
+  if (!data.pages) return data;
+  const pages = data.pages.map((page) => {
+    let changed = false;
+    const groups = page.data.map((group) => {
+      if (group.id !== groupId) return group;
+      const next = fn(group);
+      if (next !== group) changed = true;
+      return next;
+    });
+    return changed ? { ...page, data: groups } : page;
   });
+  return pages.every((page, index) => page === data.pages[index]) ? data : { ...data, pages };
+}
+
+/**
+ * Applies fn to the group in every cached group list, and in what a list
+ * fetch on its way brings; fn answers the group unchanged when it already
+ * holds the change.
+ */
+export function updateGroupInLists(groupId: number, fn: (group: ChatGroup) => ChatGroup): void {
+  changeCache<GroupsData>(queryClient, allGroupsKey(), (data) => mapGroupInList(data, groupId, fn));
 }
 
 function withLatest(group: ChatGroup, messageId: number, fn: MessageFn): ChatGroup {
@@ -217,34 +234,27 @@ function withLatest(group: ChatGroup, messageId: number, fn: MessageFn): ChatGro
 /** Applies fn to the message in the group's pages and wherever it shows as a group's latest message. */
 export function updateMessageEverywhere(groupId: number, messageId: number, fn: MessageFn): void {
   mapCachedMessages(groupId, (message) => (message.id === messageId ? fn(message) : message));
-  queryClient.setQueriesData<GroupsData>({ queryKey: allGroupsKey() }, (data) => {
-    if (!data) return data;
-    const pages = data.pages.map((page) => {
-      let changed = false;
-      const groups = page.data.map((group) => {
-        if (group.id !== groupId) return group;
-        const next = withLatest(group, messageId, fn);
-        if (next !== group) changed = true;
-        return next;
-      });
-      return changed ? { ...page, data: groups } : page;
-    });
-    return pages.every((page, index) => page === data.pages[index]) ? data : { ...data, pages };
-  });
-  const group = queryClient.getQueryData<ChatGroup>(groupKey(groupId));
-  if (group) {
-    const next = withLatest(group, messageId, fn);
-    if (next !== group) queryClient.setQueryData<ChatGroup>(groupKey(groupId), next);
-  }
+  updateGroupInLists(groupId, (group) => withLatest(group, messageId, fn));
+  changeCache<ChatGroup>(queryClient, groupKey(groupId), (group) => withLatest(group, messageId, fn));
 }
 
-/** The service's copy of a message, keeping the read state this page already knows. */
-export function mergeServerMessage(groupId: number, message: Message): void {
-  updateMessageEverywhere(groupId, message.id, (cached) => ({
-    ...message,
-    is_read: cached.is_read ?? message.is_read,
-    read_at: cached.read_at ?? message.read_at,
-  }));
+/**
+ * The service's copy of a message, keeping the read state this page already
+ * knows. A deletion stays; so does, for a copy that came by realtime
+ * (`'event'`), a cached copy the service edited later (fetched while the
+ * event travelled). The answer to the member's own edit replaces the copy
+ * edited here, whose edit time is this machine's.
+ */
+export function mergeServerMessage(groupId: number, message: Message, from: 'event' | 'answer' = 'event'): void {
+  updateMessageEverywhere(groupId, message.id, (cached) => {
+    if (cached.is_deleted) return cached;
+    if (from === 'event' && cached.edited_at && message.edited_at && cached.edited_at > message.edited_at) return cached;
+    return {
+      ...message,
+      is_read: cached.is_read ?? message.is_read,
+      read_at: cached.read_at ?? message.read_at,
+    };
+  });
 }
 
 /** What is left of a deleted message. */
@@ -266,7 +276,7 @@ export function tombstone(message: Message): Message {
 /** The message becomes a tombstone everywhere and every quote of it shows as deleted. */
 export function deleteMessageLocally(groupId: number, messageId: number): void {
   stopVoiceNoteFor(messageId);
-  updateMessageEverywhere(groupId, messageId, tombstone);
+  updateMessageEverywhere(groupId, messageId, (message) => (message.is_deleted && message.content === null ? message : tombstone(message)));
   mapCachedMessages(groupId, (message) => {
     const quote = message.reply_to;
     if (!quote || quote.id !== messageId || quote.is_deleted) return message;
@@ -289,11 +299,7 @@ function senderId(message: Message): number | null {
 export function scrubBlockedMessages(blockedIds: ReadonlySet<number>): void {
   if (blockedIds.size === 0) return;
   const isBlocked = (userId: number | null | undefined) => userId != null && blockedIds.has(userId);
-  for (const [key, data] of queryClient.getQueriesData<MessagesData>({ queryKey: allMessagesKey() })) {
-    if (!data?.pages) continue;
-    const pages = mapPages(data.pages, (messages) => withoutBlocked(messages, isBlocked));
-    if (pages) queryClient.setQueryData<MessagesData>(key, { ...data, pages });
-  }
+  changeCache<MessagesData>(queryClient, allMessagesKey(), (data) => mapMessagesData(data, (messages) => withoutBlocked(messages, isBlocked)));
   const stale = queryClient.getQueriesData<GroupsData>({ queryKey: allGroupsKey() }).some(([, data]) =>
     data?.pages?.some((page) =>
       page.data.some((group) => group.latest_message != null && isBlocked(senderId(group.latest_message))),

@@ -107,7 +107,7 @@ const editWrite: OptimisticWrite<Edit, { remembered: Remembered; version: number
     toast.error(errorMessage(error, EDIT_FAILED));
   },
   settle: ({ groupId, message }, { version }, answer) => {
-    if (answer && unchangedSince(message.id, version)) mergeServerMessage(groupId, answer);
+    if (answer && unchangedSince(message.id, version)) mergeServerMessage(groupId, answer, 'answer');
   },
 };
 

@@ -5,9 +5,9 @@ import {
   useMutation,
   useQuery,
   type InfiniteData,
-  type QueryKey,
 } from '@tanstack/react-query';
 import { ApiError, errorMessage } from '../foundation/api-error';
+import { changeCache, keepUntilSettled } from '../foundation/cache-changes';
 import { queryClient } from '../foundation/query-client';
 import type { ChatGroup, MessageSlice, NotificationLevel } from '../foundation/schemas';
 import { toast } from '../foundation/toast';
@@ -113,16 +113,16 @@ const LEVEL_SET: Record<NotificationLevel, string> = {
 };
 
 function writeLevel(groupId: number, level: NotificationLevel): void {
-  updateGroupInLists(groupId, (group) => ({ ...group, notification_level: level }));
-  const key: QueryKey = groupKey(groupId);
-  const group = queryClient.getQueryData<ChatGroup>(key);
-  if (group) queryClient.setQueryData<ChatGroup>(key, { ...group, notification_level: level });
+  const set = (group: ChatGroup) => (group.notification_level === level ? group : { ...group, notification_level: level });
+  updateGroupInLists(groupId, set);
+  changeCache<ChatGroup>(queryClient, groupKey(groupId), set);
 }
 
 export function useSetNotificationLevel() {
   return useMutation({
     mutationFn: ({ groupId, level }: SetNotificationLevelVariables) => updateNotificationLevel(groupId, level),
-    onMutate: ({ groupId, level }) => writeLevel(groupId, level),
+    // A list poll under way, or one begun before the service has the new level, must not bring the old one back.
+    onMutate: ({ groupId, level }) => ({ settled: keepUntilSettled(queryClient, () => writeLevel(groupId, level))[1] }),
     onSuccess: (_answer, { level }) => {
       toast.success(LEVEL_SET[level]);
     },
@@ -130,5 +130,6 @@ export function useSetNotificationLevel() {
       writeLevel(groupId, previous);
       toast.error(errorMessage(error, 'Could not change notifications for this group.'));
     },
+    onSettled: (_answer, error, _vars, context) => context?.settled(error),
   });
 }

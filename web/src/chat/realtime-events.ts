@@ -119,20 +119,20 @@ export function onMessageCreated(ctx: SyncContext, payload: unknown, channelGrou
 
   if (appendAtLiveEdge(groupId, message) === 'duplicate') return;
 
-  let isNew = true;
+  // An event replayed after the gate opens, or one a list fetched meanwhile was
+  // composed after, is no newer than that list's latest message: the list
+  // counted it already. The same holds when the change is applied again to a
+  // list fetch that was on its way.
+  const newerThanLatest = (group: ChatGroup) => !group.latest_message || byTimeThenId(message, group.latest_message) > 0;
+  const listed = ctx.groups().find((group) => group.id === groupId);
+  const isNew = !listed || newerThanLatest(listed);
   updateGroupInLists(groupId, (group) => {
-    // An event replayed after the gate opens may be older than the latest message
-    // of a list fetched meanwhile: that list already counted it.
-    if (group.latest_message && byTimeThenId(message, group.latest_message) <= 0) {
-      isNew = false;
-      return group;
-    }
+    if (!newerThanLatest(group)) return group;
     const unread = mine || atBottom ? group.unread_count : (group.unread_count ?? 0) + 1;
     return { ...group, latest_message: message, unread_count: unread };
   });
 
   if (!isNew || mine || focusedOpen) return;
-  const listed = ctx.groups().find((group) => group.id === groupId);
   if (!shouldAlert({ groupId, content: message.content, myId, level: listed?.notification_level ?? null })) return;
   alertFor(message, listed?.name ?? 'a group');
 }

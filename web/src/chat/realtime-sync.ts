@@ -3,10 +3,11 @@
 import { useRouterState } from '@tanstack/react-router';
 import { useEffect, useRef } from 'react';
 import { useMe } from '../foundation/me';
-import type { ChatGroup } from '../foundation/schemas';
+import { queryClient } from '../foundation/query-client';
 import { useLatest } from '../foundation/use-latest';
 import { loadBlockList, onBlockListLoaded } from './blocks';
 import { scrubBlockedMessages } from './cache-editors';
+import { groupsKey, type GroupsData } from './keys';
 import { flattenPages, useChatGroups } from './queries';
 import { getRealtimeClient, type RealtimeClient } from './realtime';
 import {
@@ -64,11 +65,12 @@ export function useRealtimeSync(): void {
   const openGroup = openGroupFromPath(pathname);
   const loaded = flattenPages(groups.data);
 
-  const live = useLatest({ myId, openGroup, groups: loaded as readonly ChatGroup[] });
+  const live = useLatest({ myId, openGroup });
   const ctx = useRef<SyncContext>({
     myId: () => live.current.myId,
     openGroupId: () => live.current.openGroup,
-    groups: () => live.current.groups,
+    // Read from the cache when an event is applied: a level just set is there before any render.
+    groups: () => flattenPages(queryClient.getQueryData<GroupsData>(groupsKey(''))),
   });
 
   useEffect(() => {

@@ -6,6 +6,7 @@
 // the service's answer includes the change; a page the member asked for still
 // comes.
 import type { InfiniteData, Query, QueryClient, QueryKey } from '@tanstack/react-query';
+import { keepUntilSettled, type Settle } from './cache-changes';
 
 export interface OptimisticWrite<TVars, TContext, TAnswer> {
   /** Keys (or prefixes) of every query the change edits. */
@@ -24,6 +25,8 @@ export type Interrupted = readonly { query: Query; meta: Query['state']['fetchMe
 export interface OptimisticContext<TContext> {
   context: TContext;
   interrupted: Interrupted;
+  /** Lets fetches begun from now on write without the change applied again: the service has it, or refused it. */
+  settled: Settle;
 }
 
 /**
@@ -56,7 +59,9 @@ export function optimisticCallbacks<TVars, TContext, TAnswer>(client: QueryClien
   return {
     onMutate: (vars: TVars): OptimisticContext<TContext> => {
       const interrupted = cancelFetches(client, write.touches(vars));
-      return { context: write.apply(vars), interrupted };
+      // Changes made through changeCache are kept for a fetch begun while the write travels.
+      const [context, settled] = keepUntilSettled(client, () => write.apply(vars));
+      return { context, interrupted, settled };
     },
     onError: (error: unknown, vars: TVars, state: OptimisticContext<TContext> | undefined) => {
       if (state) write.restore?.(vars, state.context, error);
@@ -64,6 +69,7 @@ export function optimisticCallbacks<TVars, TContext, TAnswer>(client: QueryClien
     onSettled: (answer: TAnswer | undefined, error: unknown, vars: TVars, state: OptimisticContext<TContext> | undefined) => {
       if (!state) return;
       write.settle?.(vars, state.context, answer, error);
+      state.settled(error);
       resumeFetches(state.interrupted);
     },
   };
