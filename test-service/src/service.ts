@@ -140,7 +140,13 @@ async function handle(
   // whatever changed meanwhile. The test tools answer at once.
   if (reply === null) return;
   const dev = (req.url ?? '').startsWith('/_dev/');
-  const held = dev ? null : ctx.faults.holdAnswer(req.method ?? 'GET', new URL(req.url ?? '/', 'http://service.invalid').pathname.slice(1));
+  const path = new URL(req.url ?? '/', 'http://service.invalid').pathname.slice(1);
+  // Carried out, but the connection drops before the answer leaves.
+  if (!dev && ctx.faults.takeDrop(req.method ?? 'GET', path)) {
+    req.socket.destroy();
+    return;
+  }
+  const held = dev ? null : ctx.faults.holdAnswer(req.method ?? 'GET', path);
   if (held) await held;
   const delay = dev ? 0 : ctx.faults.network.delayMs();
   lanes.for(req.socket).send(delay, () => {
