@@ -167,7 +167,7 @@ describe('fault injection', () => {
     expect(await held).toBe(200);
   });
 
-  it('carries out a request and then drops its connection before the answer, for as many requests as asked', async () => {
+  it('carries out a request and then drops its connection with the answer under way, for as many requests as asked', async () => {
     c = await startTestService();
     const token = await c.signIn();
     const path = `api/chat-groups/${DEFAULT_SEED.bigGroupId}/messages`;

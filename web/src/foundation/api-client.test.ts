@@ -134,7 +134,7 @@ describe('apiRequest', () => {
     });
   });
 
-  it('no answer is a network error with status 0; a cancelled request rejects with the abort error', async () => {
+  it('no answer, or one cut short, is a network error with status 0; a cancelled request rejects with the abort error', async () => {
     vi.stubGlobal('fetch', () => Promise.reject(new TypeError('Failed to fetch')));
     const error = await failure(api.get('api/users'));
     expect([error.message, error.status, error.isNetwork, error.body]).toEqual([
@@ -143,6 +143,16 @@ describe('apiRequest', () => {
       true,
       null,
     ]);
+
+    // The head came, then the connection dropped in the body.
+    const cut = new ReadableStream({
+      start(controller) {
+        controller.enqueue(new TextEncoder().encode('{"data":'));
+        controller.error(new TypeError('terminated'));
+      },
+    });
+    stubFetch(() => new Response(cut, { status: 201 }));
+    expect((await failure(api.post('api/chat-groups/1/messages', { type: 'text' }))).status).toBe(0);
 
     const abort = new DOMException('The operation was aborted.', 'AbortError');
     vi.stubGlobal('fetch', () => Promise.reject(abort));
