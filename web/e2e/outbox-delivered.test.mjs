@@ -13,8 +13,8 @@ import { openSignedIn, startOnService } from './signed-in.mjs';
 const GROUP = 5;
 const MESSAGES = `api/chat-groups/${GROUP}/messages`;
 const STORE_KEY = `outbox:${MEMBER_EMAIL}`;
-// An answer that takes this long gives the test its time to quit or end the session while it travels.
-const SLOW = { base_ms: 4000, jitter: 0, seed: 1 };
+// An answer composed after this is set takes this long: the test's time to quit or end the session while it travels.
+const SLOW = { base_ms: 10_000, jitter: 0, seed: 1 };
 const FAILED = ['Not sent', 'Network error'];
 
 /** Records every failure text the page shows, from now on and after each reload. */
@@ -81,14 +81,17 @@ describe('a delivered send is never offered again', () => {
     assert.equal(answer.status, 200);
   }
 
-  /** A conversation with the real outbox, signed in, failures watched; `content` typed and sent. */
-  async function sendFrom(content) {
+  /** A conversation with the real outbox, signed in, failures watched; `content` sent with the faults `sending`. */
+  async function sendFrom(content, sending) {
     const page = await openSignedIn(browser.context, fixtures.origin, `/outbox.html?group=${GROUP}`, token);
     page.on('dialog', (dialog) => dialog.accept());
     await page.locator('.composer').first().waitFor();
+    // The conversation's own fetches answered, so only the send's answer is slowed.
+    await page.waitForLoadState('networkidle');
     await watchFailures(page);
     const box = page.getByRole('textbox').first();
     await box.fill(content);
+    await faults(sending);
     await box.press('Enter');
     return page;
   }
@@ -104,14 +107,15 @@ describe('a delivered send is never offered again', () => {
 
   it('restored after "Quit anyway" while the answer travelled', async () => {
     const content = `On its way at the quit ${Date.now()}`;
-    await faults({ network: SLOW });
-    const page = await sendFrom(content);
+    const page = await sendFrom(content, { network: SLOW });
     await page.locator('.outbox-row').getByText('Sending…').waitFor();
     await page.evaluate(() => {
       window.quit = window.fixture.confirm('quit');
     });
     await page.getByRole('dialog').getByRole('button', { name: 'Quit anyway' }).click();
     assert.equal(await page.evaluate(() => window.quit), true);
+    // Still on its way, and stored as such for the next start.
+    assert.equal(await storesOutbox(page), true);
     // The program ends before the answer comes; the next start restores the list.
     await page.reload({ waitUntil: 'load' });
     await faults({ network: NETWORK });
@@ -121,11 +125,15 @@ describe('a delivered send is never offered again', () => {
 
   it('after the session ended while the answer travelled, and the same member signed in again', async () => {
     const content = `Sent as the session ran out ${Date.now()}`;
-    await faults({ network: SLOW });
-    const page = await sendFrom(content);
+    const page = await sendFrom(content, { network: SLOW });
     await page.locator('.outbox-row').getByText('Sending…').waitFor();
-    // As the service's 401 for another request ends it.
-    await page.evaluate(() => window.fixture.signIn(null, null));
+    // As the service's 401 for another request ends it, while the item is still on its way.
+    const wasSending = await page.evaluate(() => {
+      const sending = document.querySelector('.outbox-row') !== null;
+      window.fixture.signIn(null, null);
+      return sending;
+    });
+    assert.equal(wasSending, true);
     await page.getByTestId('signed-out').waitFor();
     await faults({ network: NETWORK });
     await page.evaluate(([t, e]) => window.fixture.signIn(t, e), [token, MEMBER_EMAIL]);
@@ -135,8 +143,7 @@ describe('a delivered send is never offered again', () => {
 
   it('after the connection dropped once the service had stored it', async () => {
     const content = `Stored, answer lost ${Date.now()}`;
-    await faults({ network: NETWORK, drop_answer: [{ path: MESSAGES, method: 'POST', times: 1 }] });
-    const page = await sendFrom(content);
+    const page = await sendFrom(content, { network: NETWORK, drop_answer: [{ path: MESSAGES, method: 'POST', times: 1 }] });
     await deliveredOnce(page, content);
     await page.close();
   });
