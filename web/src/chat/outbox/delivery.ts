@@ -4,7 +4,6 @@
 // out without an answer taken is first looked for among the group's newest
 // messages, and is offered to the member again only when the service does not
 // hold it.
-import { errorMessage } from '../../foundation/api-error';
 import type { Message } from '../../foundation/schemas';
 import { findDelivered, type DeliveryLookup } from './delivered';
 import type { Generation } from './generation';
@@ -26,7 +25,7 @@ export interface Delivery {
    * service could not be asked, "gone" when the account changed meanwhile or
    * the item was removed.
    */
-  check(ids: readonly string[]): Promise<Map<string, { outcome: CheckOutcome; error?: string }>>;
+  check(ids: readonly string[]): Promise<Map<string, CheckOutcome>>;
   /**
    * The items' requests may have reached the service: they show as sending
    * while they are looked for; one the service does not hold, or that cannot be
@@ -52,35 +51,31 @@ export function createDelivery(
     void persistence.flush();
   }
 
-  async function check(ids: readonly string[]) {
+  async function check(ids: readonly string[]): Promise<Map<string, CheckOutcome>> {
     const fence = generation.current();
-    const outcomes = new Map<string, { outcome: CheckOutcome; error?: string }>();
+    const outcomes = new Map<string, CheckOutcome>(ids.map((id) => [id, 'gone']));
     const wanted = ids.map((id) => list.find(id)).filter((item): item is OutboxItem => item !== undefined);
     for (const item of wanted) list.patch(item.id, { unanswered: true });
     let found: Map<string, Message> | null = null;
-    let failure: string | undefined;
     try {
       found = await findDelivered(wanted, lookup, accounted);
-    } catch (error) {
-      failure = errorMessage(error);
+    } catch {
+      // Not known now: the items wait for the member, and a Retry looks again.
     }
-    for (const id of ids) {
-      const item = list.find(id);
-      const message = found?.get(id);
-      if (generation.current() !== fence) {
-        outcomes.set(id, { outcome: 'gone' });
-      } else if (message) {
+    if (generation.current() !== fence) return outcomes;
+    for (const asked of wanted) {
+      const item = list.find(asked.id);
+      const message = found?.get(asked.id);
+      if (message) {
         // Removed meanwhile: the message still went, and is recorded.
         if (item) delivered(item, message);
         else {
           accounted.add(message.id);
-          recordSentMessage(wanted.find((other) => other.id === id)!.groupId, message);
+          recordSentMessage(asked.groupId, message);
         }
-        outcomes.set(id, { outcome: 'delivered' });
-      } else if (!item) {
-        outcomes.set(id, { outcome: 'gone' });
-      } else {
-        outcomes.set(id, found ? { outcome: 'absent' } : { outcome: 'unknown', error: failure });
+        outcomes.set(asked.id, 'delivered');
+      } else if (item) {
+        outcomes.set(asked.id, found ? 'absent' : 'unknown');
       }
     }
     return outcomes;
@@ -92,7 +87,7 @@ export function createDelivery(
     async settleUnanswered(ids, failureText) {
       for (const id of ids) list.patch(id, { status: 'sending', error: undefined, unanswered: true });
       const outcomes = await check(ids);
-      for (const [id, { outcome }] of outcomes) {
+      for (const [id, outcome] of outcomes) {
         if (outcome === 'absent' || outcome === 'unknown') list.patch(id, { status: 'error', error: failureText });
       }
     },

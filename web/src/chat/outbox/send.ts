@@ -95,7 +95,7 @@ export function createSending(
   /** An item whose earlier request may have reached the service is sent again only when the service does not hold it. */
   async function retryUnanswered(item: OutboxItem): Promise<void> {
     list.patch(item.id, { status: 'sending', error: undefined });
-    const { outcome } = (await delivery.check([item.id])).get(item.id)!;
+    const outcome = (await delivery.check([item.id])).get(item.id);
     const now = list.find(item.id);
     if (!now) return;
     if (outcome === 'absent') sendAgain(now);
