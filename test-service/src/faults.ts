@@ -1,5 +1,6 @@
 // Faults that tests switch on: added latency, requests held until the faults
-// are cleared, a chosen status for a chosen path, a throttled upload and
+// are cleared, a chosen status for a chosen path, answers dropped after the
+// request was carried out, a throttled upload and
 // dropped realtime connections, and the network between the service and its
 // clients.
 import { NO_NETWORK, Network, type NetworkSettings } from './network';
@@ -10,6 +11,13 @@ export interface StatusRule {
   method: string | null;
   status: number;
   /** How many more requests it answers; null for every one. */
+  remaining: number | null;
+}
+
+/** Requests that the service carries out in full and whose connection it then drops, never answering. */
+export interface DropRule {
+  path: string;
+  method: string | null;
   remaining: number | null;
 }
 
@@ -26,6 +34,11 @@ export class Faults {
   /** Latency applies only to paths with this prefix; null for every path. */
   latencyPath: string | null = null;
   statusRules: StatusRule[] = [];
+  /**
+   * The service stores such a request, then the connection drops before the
+   * answer leaves: the client sees a network failure for a change that was made.
+   */
+  dropRules: DropRule[] = [];
   /** Upload speed in bytes per second; null for full speed. */
   uploadBytesPerSecond: number | null = null;
   /**
@@ -56,6 +69,7 @@ export class Faults {
     this.latencyMs = 0;
     this.latencyPath = null;
     this.statusRules = [];
+    this.dropRules = [];
     this.uploadBytesPerSecond = null;
     this.holdPath = null;
     this.holdAnswersPath = null;
@@ -103,13 +117,23 @@ export class Faults {
 
   /** The status to answer instead of the real one, using up one of the rule's turns. */
   takeStatus(method: string, path: string): number | null {
-    for (const rule of this.statusRules) {
-      if (rule.method !== null && rule.method !== method) continue;
-      const matches = rule.path.endsWith('*') ? path.startsWith(rule.path.slice(0, -1)) : path === rule.path;
-      if (!matches || rule.remaining === 0) continue;
-      if (rule.remaining !== null) rule.remaining -= 1;
-      return rule.status;
-    }
-    return null;
+    return takeRule(this.statusRules, method, path)?.status ?? null;
   }
+
+  /** Whether the answer to this request is dropped with its connection, using up one of the rule's turns. */
+  takeDrop(method: string, path: string): boolean {
+    return method !== 'OPTIONS' && takeRule(this.dropRules, method, path) !== null;
+  }
+}
+
+/** The first rule that matches the request and has turns left, with one turn used up. */
+function takeRule<R extends DropRule>(rules: R[], method: string, path: string): R | null {
+  for (const rule of rules) {
+    if (rule.method !== null && rule.method !== method) continue;
+    const matches = rule.path.endsWith('*') ? path.startsWith(rule.path.slice(0, -1)) : path === rule.path;
+    if (!matches || rule.remaining === 0) continue;
+    if (rule.remaining !== null) rule.remaining -= 1;
+    return rule;
+  }
+  return null;
 }

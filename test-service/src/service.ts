@@ -140,7 +140,16 @@ async function handle(
   // whatever changed meanwhile. The test tools answer at once.
   if (reply === null) return;
   const dev = (req.url ?? '').startsWith('/_dev/');
-  const held = dev ? null : ctx.faults.holdAnswer(req.method ?? 'GET', new URL(req.url ?? '/', 'http://service.invalid').pathname.slice(1));
+  const path = new URL(req.url ?? '/', 'http://service.invalid').pathname.slice(1);
+  // Carried out, but the connection drops with the answer under way: its head
+  // and part of its body arrive, so the client cannot take it for a request the
+  // service never had (a browser resends one whose connection closed before any
+  // byte of the answer, and the message would be stored twice).
+  if (!dev && ctx.faults.takeDrop(req.method ?? 'GET', path)) {
+    sendCut(res, reply);
+    return;
+  }
+  const held = dev ? null : ctx.faults.holdAnswer(req.method ?? 'GET', path);
   if (held) await held;
   const delay = dev ? 0 : ctx.faults.network.delayMs();
   lanes.for(req.socket).send(delay, () => {
@@ -235,7 +244,7 @@ async function handleApi(
   return route.handler({ req, res, method, path, query, params, user: user as UserRow, body });
 }
 
-function send(res: ServerResponse, reply: Reply): void {
+function composed(reply: Reply): { headers: Record<string, string>; payload: Buffer | string } {
   const headers: Record<string, string> = { ...reply.headers };
   let payload: Buffer | string = '';
   if (reply.json !== undefined) {
@@ -245,8 +254,21 @@ function send(res: ServerResponse, reply: Reply): void {
     payload = reply.bytes;
   }
   if (reply.status !== 204 && reply.status !== 304) headers['Content-Length'] ??= String(Buffer.byteLength(payload));
+  return { headers, payload };
+}
+
+function send(res: ServerResponse, reply: Reply): void {
+  const { headers, payload } = composed(reply);
   res.writeHead(reply.status, headers);
   res.end(res.req.method === 'HEAD' ? undefined : payload);
+}
+
+/** The answer's head and the first half of its body, then the connection closes. */
+function sendCut(res: ServerResponse, reply: Reply): void {
+  const { headers, payload } = composed(reply);
+  const bytes = Buffer.from(payload);
+  res.writeHead(reply.status, headers);
+  res.write(bytes.subarray(0, Math.floor(bytes.length / 2)), () => res.socket?.destroy());
 }
 
 /** Pages served from a loopback origin (the web UI's dev server and browser tests) may read answers. */

@@ -5,7 +5,7 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { OTHER_UPLOAD_LIMIT, VIDEO_UPLOAD_LIMIT } from '../src/storage';
-import { PATIENCE_MS, startTestService, type TestClient } from './helpers';
+import { DEFAULT_SEED, PATIENCE_MS, startTestService, type TestClient } from './helpers';
 
 let c: TestClient;
 let dir: string | null = null;
@@ -165,6 +165,21 @@ describe('fault injection', () => {
     expect(answered).toBe(false);
     await c.call('DELETE', '_dev/faults');
     expect(await held).toBe(200);
+  });
+
+  it('carries out a request and then drops its connection with the answer under way, for as many requests as asked', async () => {
+    c = await startTestService();
+    const token = await c.signIn();
+    const path = `api/chat-groups/${DEFAULT_SEED.bigGroupId}/messages`;
+    await setFaults({ drop_answer: [{ path, method: 'POST', times: 1 }] });
+    // A read of the same path is answered: only the asked method drops.
+    expect((await c.call('GET', path, { token })).status).toBe(200);
+    const body = { type: 'text', content: 'stored, answer lost' };
+    await expect(c.call('POST', path, { token, body })).rejects.toThrow();
+    expect((await c.call('POST', path, { token, body: { type: 'text', content: 'answered' } })).status).toBe(201);
+    const newest = (await c.call('GET', path, { token })).body.data.map((m: { content: string }) => m.content);
+    expect(newest.filter((content: string) => content === 'stored, answer lost')).toHaveLength(1);
+    expect(newest).toContain('answered');
   });
 
   it('refuses fault settings it cannot apply', async () => {

@@ -29,6 +29,16 @@ const faultsSchema = z.object({
       }),
     )
     .optional(),
+  /** Requests carried out in full whose connection then drops before the answer. */
+  drop_answer: z
+    .array(
+      z.object({
+        path: z.string().min(1),
+        method: z.enum(['GET', 'POST', 'PATCH', 'PUT', 'DELETE']).nullable().optional(),
+        times: z.number().int().positive().nullable().optional(),
+      }),
+    )
+    .optional(),
   upload_bytes_per_second: z.number().int().positive().nullable().optional(),
   /** null: no network at all; absent: the one the service was started with. */
   network: z
@@ -81,6 +91,11 @@ export async function handleDev(ctx: ServiceContext, req: IncomingMessage, path:
         path: rule.path.replace(/^\/+/, ''),
         method: rule.method ?? null,
         status: rule.status,
+        remaining: rule.times ?? null,
+      }));
+      ctx.faults.dropRules = (wanted.drop_answer ?? []).map((rule) => ({
+        path: rule.path.replace(/^\/+/, ''),
+        method: rule.method ?? null,
         remaining: rule.times ?? null,
       }));
       return ok(describeFaults(ctx));
@@ -144,6 +159,7 @@ function describeFaults(ctx: ServiceContext) {
     hold_answers_path: faults.holdAnswersPath,
     held_answers: faults.heldAnswerCount,
     status: faults.statusRules.map((rule) => ({ path: rule.path, method: rule.method, status: rule.status, remaining: rule.remaining })),
+    drop_answer: faults.dropRules.map((rule) => ({ path: rule.path, method: rule.method, remaining: rule.remaining })),
     upload_bytes_per_second: faults.uploadBytesPerSecond,
     network: faults.network.on
       ? { base_ms: faults.network.settings.baseMs, jitter: faults.network.settings.jitter, seed: faults.network.settings.seed }

@@ -134,7 +134,7 @@ describe('apiRequest', () => {
     });
   });
 
-  it('no answer is a network error with status 0; a cancelled request rejects with the abort error', async () => {
+  it('no answer, or one cut short, is a network error with status 0; a cancelled request rejects with the abort error', async () => {
     vi.stubGlobal('fetch', () => Promise.reject(new TypeError('Failed to fetch')));
     const error = await failure(api.get('api/users'));
     expect([error.message, error.status, error.isNetwork, error.body]).toEqual([
@@ -143,6 +143,16 @@ describe('apiRequest', () => {
       true,
       null,
     ]);
+
+    // The head came, then the connection dropped in the body.
+    const cut = new ReadableStream({
+      start(controller) {
+        controller.enqueue(new TextEncoder().encode('{"data":'));
+        controller.error(new TypeError('terminated'));
+      },
+    });
+    stubFetch(() => new Response(cut, { status: 201 }));
+    expect((await failure(api.post('api/chat-groups/1/messages', { type: 'text' }))).status).toBe(0);
 
     const abort = new DOMException('The operation was aborted.', 'AbortError');
     vi.stubGlobal('fetch', () => Promise.reject(abort));
@@ -168,6 +178,20 @@ describe('apiRequest', () => {
     expect(wrongCode.message).toBe('Unauthenticated.');
     expect(sessionStore.token()).toBe('secret-token');
     unsubscribe();
+  });
+
+  it.each([
+    ['another account', 'bob-token', 'bob@example.com'],
+    ['the same member again', 'new-token', 'ann@example.com'],
+  ])('a late 401 for an earlier token leaves %s signed in since', async (_, token, email) => {
+    let answer: (response: Response) => void = () => {};
+    const sent = stubFetch(() => new Promise<Response>((resolve) => (answer = resolve)));
+    const late = failure(api.get('api/users'));
+    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    sessionStore.signIn(token, email);
+    answer(json({ message: 'Unauthenticated.' }, 401, 'Unauthorized'));
+    expect((await late).status).toBe(401);
+    expect(sessionStore.get()).toEqual({ token, email });
   });
 
   it('422 carries the field errors; the first text is what the member sees', async () => {

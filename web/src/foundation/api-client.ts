@@ -101,11 +101,22 @@ export async function apiRequest<S extends z.ZodType | undefined = undefined>(
     throw new ApiError(NETWORK_ERROR, 0);
   }
 
-  const body = parseBody(await response.text());
+  let text: string;
+  try {
+    text = await response.text();
+  } catch (error) {
+    // The connection dropped with the answer under way: the service may have done what was asked.
+    if (isAbort(error)) throw error;
+    throw new ApiError(NETWORK_ERROR, 0);
+  }
+  const body = parseBody(text);
   const envelope = envelopeOf(body);
 
   if (response.status === 401 && auth) {
-    sessionStore.clear();
+    // Only the session whose token this request carried has expired: an answer
+    // that comes after another sign-in (another account, or the same member
+    // again) leaves that one signed in.
+    if (sessionStore.token() === token) sessionStore.clear();
     throw new ApiError(SESSION_EXPIRED, 401, body);
   }
 

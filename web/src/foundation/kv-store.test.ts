@@ -114,6 +114,57 @@ describe('kvStore', () => {
   });
 });
 
+/** A factory whose connections the test can reach, to close them as the browser would. */
+function watchedFactory(): { factory: IDBFactory; opened: IDBDatabase[] } {
+  const factory = new IDBFactory();
+  const opened: IDBDatabase[] = [];
+  const open = factory.open.bind(factory);
+  factory.open = (name, version) => {
+    const request = open(name, version);
+    request.addEventListener('success', () => opened.push(request.result));
+    return request;
+  };
+  return { factory, opened };
+}
+
+/** The browser ends a connection by itself: closed at once, then its close event (the library's own event shape). */
+function closeByBrowser(db: IDBDatabase, withEvent: boolean): void {
+  db.close();
+  if (!withEvent) return;
+  const phases = { NONE: 0, CAPTURING_PHASE: 1, AT_TARGET: 2, BUBBLING_PHASE: 3 };
+  db.dispatchEvent({ type: 'close', initialized: true, dispatched: false, bubbles: false, eventPath: [], ...phases } as unknown as Event);
+}
+
+describe('kvStore when the browser ends its connection', () => {
+  it.each([
+    ['its close event has come (storage process restarted)', (db: IDBDatabase) => closeByBrowser(db, true)],
+    ['the close event is still to come', (db: IDBDatabase) => closeByBrowser(db, false)],
+  ])('opens a new connection once %s: later writes and reads work', async (_, end) => {
+    const { factory, opened } = watchedFactory();
+    const kv = await freshStore(factory);
+    expect(await kv.set('k', 1)).toBe(true);
+    end(opened[0]!);
+    expect(await kv.set('k', 2)).toBe(true);
+    expect(await kv.get('k')).toBe(2);
+    expect(opened).toHaveLength(2);
+  });
+
+  it('lets another page delete the database (site data cleared), then stores into the new one', async () => {
+    const { factory } = watchedFactory();
+    const kv = await freshStore(factory);
+    expect(await kv.set('k', 1)).toBe(true);
+    await new Promise<void>((resolve, reject) => {
+      const deletion = factory.deleteDatabase('brindlemoor');
+      deletion.onsuccess = () => resolve();
+      deletion.onerror = () => reject(deletion.error);
+      deletion.onblocked = () => reject(new Error('the store held its connection open'));
+    });
+    expect(await kv.get('k')).toBeUndefined();
+    expect(await kv.set('k', 3)).toBe(true);
+    expect(await kv.get('k')).toBe(3);
+  });
+});
+
 /** Another page's transaction that never ends, as one frozen in the back/forward cache: it keeps asking. */
 async function frozenTransaction(factory: IDBFactory, mode: IDBTransactionMode): Promise<() => void> {
   const db = await new Promise<IDBDatabase>((resolve) => {

@@ -22,17 +22,38 @@ let opening: Promise<IDBDatabase> | null = null;
 // The transactions not yet committed or aborted, so that leaving the page can end them.
 const live = new Set<IDBTransaction>();
 
-/** Opened once and reused; a failed opening stays failed until the connection is let go. */
+/**
+ * Opened once and reused; a failed opening stays failed until the connection
+ * is let go. The browser may close the connection itself (its storage process
+ * restarted, the site's data cleared): every transaction on it would fail from
+ * then on, so the next operation opens a new one. Another page that deletes or
+ * upgrades the database is let through the same way.
+ */
 function database(): Promise<IDBDatabase> {
-  opening ??= new Promise<IDBDatabase>((resolve, reject) => {
+  if (opening) return opening;
+  const current = new Promise<IDBDatabase>((resolve, reject) => {
     const request = indexedDB.open(DATABASE, VERSION);
     request.onupgradeneeded = () => {
       request.result.createObjectStore(STORE);
     };
-    request.onsuccess = () => resolve(request.result);
+    request.onsuccess = () => {
+      const db = request.result;
+      db.onclose = () => forget(current);
+      db.onversionchange = () => {
+        forget(current);
+        db.close();
+      };
+      resolve(db);
+    };
     request.onerror = () => reject(request.error);
   });
-  return opening;
+  opening = current;
+  return current;
+}
+
+/** The next operation opens afresh, unless a newer connection took this one's place already. */
+function forget(connection: Promise<IDBDatabase>): void {
+  if (opening === connection) opening = null;
 }
 
 /**
@@ -104,6 +125,25 @@ interface Attempt {
 }
 
 /**
+ * A transaction on the store. A connection that the browser has closed, whose
+ * close event has not come yet, refuses it: that one is forgotten and the
+ * transaction begun on a new connection.
+ */
+async function begin(mode: IDBTransactionMode, attempt: Attempt): Promise<IDBTransaction> {
+  for (let tries = 0; ; tries += 1) {
+    const connection = database();
+    const db = await connection;
+    if (attempt.expired) throw new Error('The key-value operation ran out of time.');
+    try {
+      return db.transaction(STORE, mode);
+    } catch (error) {
+      if (tries > 0 || (error as { name?: unknown }).name !== 'InvalidStateError') throw error;
+      forget(connection);
+    }
+  }
+}
+
+/**
  * One transaction with one request on `key`; settles with the request's
  * result once the transaction commits (a request can succeed and its
  * transaction still abort, on a full disk). Nothing is started once the
@@ -115,10 +155,8 @@ async function transact(
   request: (store: IDBObjectStore) => IDBRequest,
   attempt: Attempt,
 ): Promise<unknown> {
-  const db = await database();
-  if (attempt.expired) throw new Error('The key-value operation ran out of time.');
+  const transaction = await begin(mode, attempt);
   return new Promise((resolve, reject) => {
-    const transaction = db.transaction(STORE, mode);
     live.add(transaction);
     const store = transaction.objectStore(STORE);
     // Answered as soon as the transaction has started; the request itself may take longer.

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from './testing/fake-shell';
 
 let shell: FakeShell;
@@ -64,5 +64,23 @@ describe('shell fetch', () => {
     controller.abort();
     await expect(reader.read()).rejects.toMatchObject({ name: 'AbortError' });
     expect(shell.commands('plugin:http|fetch_cancel_body').map((c) => c.args)).toEqual([{ rid: 8 }]);
+  });
+
+  it('an abort while the shell starts the transfer cancels it: the upload does not go on to report success', async () => {
+    serveBody([null]);
+    let started: (rid: number) => void = () => {};
+    shell.handle('plugin:http|fetch', () => new Promise<number>((resolve) => (started = resolve)));
+    const controller = new AbortController();
+    const upload = http.fetch('http://127.0.0.1:8787/upload/a', {
+      method: 'PUT',
+      body: new Uint8Array([1, 2, 3]),
+      signal: controller.signal,
+    });
+    await vi.waitFor(() => expect(shell.commands('plugin:http|fetch')).toHaveLength(1));
+    controller.abort();
+    started(7);
+    await expect(upload).rejects.toMatchObject({ name: 'AbortError' });
+    await vi.waitFor(() => expect(shell.commands('plugin:http|fetch_cancel').map((c) => c.args)).toEqual([{ rid: 7 }]));
+    expect(shell.commands('plugin:http|fetch_send')).toEqual([]);
   });
 });

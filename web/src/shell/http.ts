@@ -42,21 +42,22 @@ export async function fetch(input: string | URL, init: RequestInit = {}): Promis
     url: String(input),
     headers: [...headers.entries()],
   };
-  const bytes = await bodyBytes(init.body);
-  const rid = await (bytes
-    ? invoke<number>('plugin:http|fetch', bytes, { args: request })
-    : invoke<number>('plugin:http|fetch', request));
-
-  // Until the answer's head arrives, an abort cancels the request; afterwards
-  // it cancels the body. Either way the caller sees the abort error.
+  // The listener is in place before the first call to the shell: an abort
+  // while the body is read or the transfer is being started cancels it as soon
+  // as its id is known. Until the answer's head arrives, an abort cancels the
+  // request; afterwards it cancels the body. Either way the caller sees the
+  // abort error.
   let aborted: (error: DOMException) => void = () => {};
   const abortedPromise = new Promise<never>((_, reject) => (aborted = reject));
   abortedPromise.catch(() => {});
+  let rid: number | null = null;
   let bodyRid: number | null = null;
   const cancelBody = (id: number) => invoke('plugin:http|fetch_cancel_body', { rid: id });
+  const cancelRequest = (id: number) => invoke('plugin:http|fetch_cancel', { rid: id }).catch(() => {});
   const onAbort = () => {
     aborted(abortError());
-    const cancel = bodyRid === null ? invoke('plugin:http|fetch_cancel', { rid }) : cancelBody(bodyRid);
+    if (rid === null) return;
+    const cancel = bodyRid === null ? cancelRequest(rid) : cancelBody(bodyRid);
     cancel.catch(() => {});
   };
   signal?.addEventListener('abort', onAbort, { once: true });
@@ -64,7 +65,18 @@ export async function fetch(input: string | URL, init: RequestInit = {}): Promis
 
   let answer: FetchSendAnswer;
   try {
-    answer = await Promise.race([invoke<FetchSendAnswer>('plugin:http|fetch_send', { rid }), abortedPromise]);
+    const bytes = await Promise.race([bodyBytes(init.body), abortedPromise]);
+    const started = bytes
+      ? invoke<number>('plugin:http|fetch', bytes, { args: request })
+      : invoke<number>('plugin:http|fetch', request);
+    const id = await started;
+    rid = id;
+    // Aborted while the shell was starting it: the transfer is cancelled, not left to run.
+    if (signal?.aborted) {
+      void cancelRequest(id);
+      throw abortError();
+    }
+    answer = await Promise.race([invoke<FetchSendAnswer>('plugin:http|fetch_send', { rid: id }), abortedPromise]);
   } catch (error) {
     stopWatching();
     throw error;

@@ -21,7 +21,7 @@ beforeEach(async () => {
   outbox = createOutbox({
     kv,
     session,
-    api: { createMessage: vi.fn(), uploadFile: vi.fn() },
+    api: { createMessage: vi.fn(), uploadFile: vi.fn(), newestMessages: vi.fn(), ownUserId: vi.fn(), newestKnownId: () => null },
     shell: { setSendsPending: vi.fn(async () => {}) },
   });
   outbox.start();

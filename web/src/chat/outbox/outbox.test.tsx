@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiError } from '../../foundation/api-error';
 import type { Message } from '../../foundation/schemas';
 import { sessionStore } from '../../foundation/session';
 import * as toasts from '../../foundation/toast';
@@ -67,7 +68,9 @@ function fakeKv(unreadable: number, unwritable: number) {
 }
 
 let outbox: Outbox;
-let api: { createMessage: ReturnType<typeof vi.fn> };
+type Mock = ReturnType<typeof vi.fn>;
+/** The message request, and what a delivery check asks: the group's newest messages, the member's id, the newest cached id. */
+let api: { createMessage: Mock; newestMessages: Mock; ownUserId: Mock; newestKnownId: Mock };
 let uploads: { uploadFile: ReturnType<typeof vi.fn> };
 let platform: { setSendsPending: ReturnType<typeof vi.fn> };
 let kv: ReturnType<typeof fakeKv>;
@@ -84,19 +87,28 @@ function sentMessage(id: number): Message {
 const photo = (name: string) => new File(['jpeg'], name, { type: 'image/jpeg' });
 const bodies = () => api.createMessage.mock.calls.map((call) => call[1] as Record<string, unknown>);
 
-/** A fresh page's outbox; the store's first `unreadable` reads and `unwritable` writes fail. */
-async function loadOutbox(storedFor: Record<string, unknown[]> = {}, signedInAs: string | null = ADA, unreadable = 0, unwritable = 0) {
+/**
+ * A fresh page's outbox; the store's first `unreadable` reads and `unwritable`
+ * writes fail; `newest` answers the delivery checks (none held by default).
+ */
+async function loadOutbox(
+  storedFor: Record<string, unknown[]> = {},
+  signedInAs: string | null = ADA,
+  unreadable = 0,
+  unwritable = 0,
+  newest: () => Promise<Message[]> = async () => [],
+) {
   if (signedInAs) sessionStore.signIn('token-1', signedInAs);
   else sessionStore.clear();
   kv = fakeKv(unreadable, unwritable);
   for (const [email, items] of Object.entries(storedFor)) kv.values.set(`outbox:${email}`, items);
-  api = { createMessage: vi.fn() };
+  api = { createMessage: vi.fn(), newestMessages: vi.fn(newest), ownUserId: vi.fn(async () => 1), newestKnownId: vi.fn(() => null) };
   uploads = { uploadFile: vi.fn() };
   platform = { setSendsPending: vi.fn(async () => {}) };
   outbox = createOutbox({
     kv,
     session: sessionStore,
-    api: { createMessage: api.createMessage, uploadFile: uploads.uploadFile } as unknown as OutboxApi,
+    api: { ...api, uploadFile: uploads.uploadFile } as unknown as OutboxApi,
     shell: platform as unknown as OutboxShell,
     page: window,
   });
@@ -357,8 +369,8 @@ describe('the stored outbox', () => {
     expect(kv.set).toHaveBeenCalledTimes(1);
     const stored = kv.values.get(`outbox:${ADA}`) as Record<string, unknown>[];
     expect(stored.map((item) => Object.keys(item).sort())).toEqual([
-      ['content', 'groupId', 'id', 'kind', 'replyTo', 'status'],
-      ['caption', 'file', 'groupId', 'id', 'kind', 'replyTo', 'status'],
+      ['content', 'groupId', 'id', 'kind', 'queuedAt', 'replyTo', 'status'],
+      ['caption', 'file', 'groupId', 'id', 'kind', 'queuedAt', 'replyTo', 'status'],
     ]);
   });
 
@@ -478,5 +490,102 @@ describe('the stored outbox', () => {
     expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ content: 'kept' }]);
     await vi.advanceTimersByTimeAsync(10 * STORE_RETRY_MS);
     expect(kv.set).toHaveBeenCalledTimes(3);
+  });
+});
+
+describe('nothing delivered is offered again', () => {
+  const NOT_SENT = 'Not sent — Brindlemoor closed or you were signed out before it went. Retry to send it.';
+  const NETWORK = 'Network error. Check your connection.';
+  /** The member's (id 1) own message as the service keeps it, created a moment after now. */
+  const held = (id: number, fields: Record<string, unknown>) =>
+    ({ id, type: 'text', user: { id: 1 }, reactions: [], reply_to: null, created_at: new Date(Date.now() + 1000).toISOString(), ...fields }) as unknown as Message;
+  // Read straight from the outbox inside a wait: rendering a probe there changes the page, which runs the wait's check again at once.
+  const listed = () => outbox.get();
+  const stored = (content: string) => ({ id: 't1', groupId: 4, kind: 'text', content, status: 'sending', queuedAt: Date.now() - 5000 });
+
+  it.each([
+    ['restored after "Quit anyway" or a restart', true],
+    ['restored, and the service does not hold it', false],
+  ])('%s: looked for before it shows as not sent', async (_, holds) => {
+    const service = deferred<Message[]>();
+    await loadOutbox({ [ADA]: [stored('on its way at the quit')] }, ADA, 0, 0, () => service.promise);
+    // Looked for while it shows as sending, never as not sent.
+    expect(items()).toMatchObject([{ id: 't1', status: 'sending' }]);
+    expect(api.newestMessages).toHaveBeenCalledWith(4);
+    service.resolve(holds ? [held(50, { content: 'on its way at the quit' })] : []);
+    if (holds) {
+      await waitFor(() => expect(listed()).toEqual([]));
+      expect(kv.values.has(`outbox:${ADA}`)).toBe(false);
+    } else {
+      await waitFor(() => expect(listed()).toMatchObject([{ id: 't1', status: 'error', error: NOT_SENT }]));
+    }
+    expect(api.createMessage).not.toHaveBeenCalled();
+  });
+
+  it('after a 401 and a sign-in of the same member, a send the service took is not offered again', async () => {
+    await loadOutbox();
+    const late = deferred<Message>();
+    api.createMessage.mockReturnValue(late.promise);
+    outbox.sendText(4, 'sent as the session ran out');
+    // Another request's 401 ends the session while this one is on its way; its answer is never taken.
+    session.sessionStore.clear();
+    late.resolve(held(60, { content: 'sent as the session ran out' }));
+    api.newestMessages.mockResolvedValue([held(60, { content: 'sent as the session ran out' })]);
+    session.sessionStore.signIn('token-2', ADA);
+    await waitFor(() => expect(api.newestMessages).toHaveBeenCalled());
+    await waitFor(() => expect(kv.values.has(`outbox:${ADA}`)).toBe(false));
+    expect(items()).toEqual([]);
+    expect(api.createMessage).toHaveBeenCalledTimes(1);
+  });
+
+  it('a dropped answer: a text and a photo the service stored are delivered; one it did not store waits for Retry, which looks again first', async () => {
+    await loadOutbox();
+    const shown = () => listed().map((item) => [item.content ?? item.caption, item.status, item.error]);
+    const dropped = () => Promise.reject(new ApiError(NETWORK, 0));
+    api.createMessage.mockImplementation(dropped);
+    uploads.uploadFile.mockResolvedValue('uploads/1/5c1e.jpg');
+    api.newestMessages.mockResolvedValue([
+      held(70, { content: 'stored, answer lost' }),
+      held(71, { type: 'image', content: 'a view', media_url: 'http://127.0.0.1:8787/storage/uploads/1/5c1e.jpg' }),
+    ]);
+    outbox.sendText(4, 'stored, answer lost');
+    outbox.enqueueFiles(4, [photo('view.jpg')], 'a view');
+    outbox.sendText(4, 'never reached it');
+    await waitFor(() => expect(shown()).toEqual([['never reached it', 'error', NETWORK]]));
+    expect(api.createMessage).toHaveBeenCalledTimes(3);
+
+    // Retry looks again: the service took it after all, so it is not posted twice.
+    api.newestMessages.mockResolvedValue([held(72, { content: 'never reached it' })]);
+    outbox.retry(items()[0]!.id);
+    await waitFor(() => expect(shown()).toEqual([]));
+    expect(api.createMessage).toHaveBeenCalledTimes(3);
+
+    // Offline: the check cannot be made, and the item waits with its failure.
+    outbox.sendText(4, 'offline');
+    api.newestMessages.mockRejectedValue(new ApiError(NETWORK, 0));
+    await waitFor(() => expect(shown()).toEqual([['offline', 'error', NETWORK]]));
+    // Back online and not there: Retry posts it.
+    api.newestMessages.mockResolvedValue([]);
+    api.createMessage.mockResolvedValue(held(80, { content: 'offline' }));
+    outbox.retry(items()[0]!.id);
+    await waitFor(() => expect(shown()).toEqual([]));
+    expect(api.createMessage).toHaveBeenCalledTimes(5);
+  });
+
+  it('a delivery leaves the stored list at once while another item is still uploading', async () => {
+    await loadOutbox();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    uploads.uploadFile.mockReturnValue(new Promise(() => {}));
+    const sent = deferred<Message>();
+    api.createMessage.mockReturnValue(sent.promise);
+    outbox.enqueueFiles(4, [photo('slow.jpg')]);
+    outbox.sendText(4, 'quick');
+    await vi.advanceTimersByTimeAsync(300);
+    expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ kind: 'image' }, { content: 'quick' }]);
+    sent.resolve(held(90, { content: 'quick' }));
+    // No time passes: the write does not wait for the debounce.
+    await vi.advanceTimersByTimeAsync(0);
+    expect(kv.values.get(`outbox:${ADA}`)).toMatchObject([{ kind: 'image', status: 'uploading' }]);
+    expect((kv.values.get(`outbox:${ADA}`) as unknown[]).length).toBe(1);
   });
 });

@@ -3,8 +3,9 @@
 // Making it starts nothing; `start` follows the session, `stop` lets go.
 import { createAccountFollow, type OutboxSession } from './account';
 import { reportBusy, type OutboxShell } from './busy';
+import { createDelivery, type Delivery } from './delivery';
 import { createGeneration } from './generation';
-import { createPersistence, type OutboxKv } from './persistence';
+import { createPersistence, NOT_SENT_TEXT, type OutboxKv } from './persistence';
 import { createQuitGuard, type QuitGuard } from './quit-guard';
 import { createSending, type Sending } from './send';
 import { createOutboxList, type OutboxList } from './store';
@@ -42,9 +43,13 @@ export interface Outbox extends Sending, QuitGuard, Pick<OutboxList, 'get' | 'fo
 export function createOutbox({ kv, session, api, shell, page }: OutboxDeps): Outbox {
   const list = createOutboxList();
   const generation = createGeneration();
-  const persistence = createPersistence(kv, list, generation);
+  // Restored items whose request was out are looked for at the service before they show as not sent.
+  const lookFor = (ids: readonly string[]) => void delivery.settleUnanswered(ids, NOT_SENT_TEXT);
+  const persistence = createPersistence(kv, list, generation, lookFor);
+  const delivery: Delivery = createDelivery(list, generation, persistence, api);
   const account = createAccountFollow(session, list, persistence, generation);
-  const sending = createSending(list, generation, api, createGroupWorkers(list, generation, api));
+  const workers = createGroupWorkers(list, generation, api, delivery);
+  const sending = createSending(list, generation, api, workers, delivery);
   const quitGuard = createQuitGuard(list, persistence);
   let stops: (() => void)[] | null = null;
 

@@ -27,16 +27,27 @@ export interface OutboxKv {
 }
 
 type StoredItem = Pick<OutboxItem, 'id' | 'groupId' | 'kind' | 'status' | 'replyTo'> &
-  Partial<Pick<OutboxItem, 'content' | 'file' | 'caption' | 'durationMs' | 'waveform'>>;
+  Partial<Pick<OutboxItem, 'content' | 'file' | 'caption' | 'durationMs' | 'waveform' | DeliveryField>>;
+
+/** What a delivery check after a restart needs to tell the item's message by. */
+type DeliveryField = 'queuedAt' | 'afterId' | 'mediaPath' | 'unanswered';
+const DELIVERY_FIELDS: readonly DeliveryField[] = ['queuedAt', 'afterId', 'mediaPath', 'unanswered'];
+
+function deliveryFields(item: Partial<Record<DeliveryField, unknown>>): Partial<Pick<OutboxItem, DeliveryField>> {
+  const kept: Record<string, unknown> = {};
+  for (const name of DELIVERY_FIELDS) if (item[name] !== undefined) kept[name] = item[name];
+  return kept;
+}
 
 /** Only what a restart needs; the preview address, progress and error are made again. */
 function reduce(item: OutboxItem): StoredItem {
   const { id, groupId, kind, status, replyTo } = item;
-  if (kind === 'text') return { id, groupId, kind, content: item.content, status, replyTo };
+  const known = deliveryFields(item);
+  if (kind === 'text') return { id, groupId, kind, content: item.content, status, replyTo, ...known };
   if (kind === 'audio') {
-    return { id, groupId, kind, file: item.file, durationMs: item.durationMs, waveform: item.waveform, status, replyTo };
+    return { id, groupId, kind, file: item.file, durationMs: item.durationMs, waveform: item.waveform, status, replyTo, ...known };
   }
-  return { id, groupId, kind, file: item.file, caption: item.caption, status, replyTo };
+  return { id, groupId, kind, file: item.file, caption: item.caption, status, replyTo, ...known };
 }
 
 /** Whether two lists store alike: the fields kept are plain values, or the same file, reply and waveform. */
@@ -55,17 +66,34 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-/** A stored item brought back as failed; null for anything that is not a whole item. */
+/** The stored item's delivery fields, each only when it has its type. */
+function revivedDeliveryFields(value: Record<string, unknown>): Partial<Pick<OutboxItem, DeliveryField>> {
+  return {
+    ...(typeof value.queuedAt === 'number' ? { queuedAt: value.queuedAt } : {}),
+    ...(typeof value.afterId === 'number' ? { afterId: value.afterId } : {}),
+    ...(typeof value.mediaPath === 'string' ? { mediaPath: value.mediaPath } : {}),
+    ...(value.unanswered === true ? { unanswered: true } : {}),
+  };
+}
+
+/**
+ * A stored item brought back as failed; null for anything that is not a whole
+ * item. One whose request was out (it was sending, or went unanswered before)
+ * comes back as sending, to be looked for at the service first, when it says
+ * when it was made; one stored before items said so cannot be looked for.
+ */
 function revive(value: unknown): OutboxItem | null {
   if (!isRecord(value) || typeof value.id !== 'string' || typeof value.groupId !== 'number') return null;
   const kind = value.kind as OutboxKind;
   if (!KINDS.includes(kind)) return null;
-  const base = {
+  const known = revivedDeliveryFields(value);
+  const lookFor = known.queuedAt !== undefined && (value.status === 'sending' || known.unanswered === true);
+  const base: OutboxItem = {
     id: value.id,
     groupId: value.groupId,
     kind,
-    status: 'error' as const,
-    error: NOT_SENT_TEXT,
+    ...known,
+    ...(lookFor ? { status: 'sending', unanswered: true } : { status: 'error', error: NOT_SENT_TEXT }),
     ...(isRecord(value.replyTo) ? { replyTo: value.replyTo as ReplyTo } : {}),
   };
   if (kind === 'text') return typeof value.content === 'string' ? { ...base, content: value.content } : null;
@@ -119,7 +147,16 @@ export interface Persistence {
   discard(email: string | null): Promise<void>;
 }
 
-export function createPersistence(kv: OutboxKv, list: OutboxList, generation: Generation): Persistence {
+/**
+ * `lookFor` is given the restored items whose request was out, to be looked
+ * for at the service before they are shown as not sent.
+ */
+export function createPersistence(
+  kv: OutboxKv,
+  list: OutboxList,
+  generation: Generation,
+  lookFor: (ids: readonly string[]) => void,
+): Persistence {
   // The signed-in address (lower case) or null.
   let signedIn: string | null = null;
   // The address whose stored list has been read into the list.
@@ -219,6 +256,8 @@ export function createPersistence(kv: OutboxKv, list: OutboxList, generation: Ge
       .filter((item): item is OutboxItem => item !== null && !present.has(item.id));
     if (restored.length > 0) quietly(() => list.set([...restored, ...list.get()]));
     persist();
+    const unanswered = restored.filter((item) => item.status === 'sending').map((item) => item.id);
+    if (unanswered.length > 0) lookFor(unanswered);
   }
 
   return {

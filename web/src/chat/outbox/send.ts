@@ -4,8 +4,9 @@ import { errorMessage } from '../../foundation/api-error';
 import type { ReplyTo } from '../../foundation/schemas';
 import { toast } from '../../foundation/toast';
 import { isImageFile, isSupportedVideo, MAX_VIDEO_BYTES } from '../video';
+import { mayHaveBeenStored } from './delivered';
+import type { Delivery } from './delivery';
 import type { Generation } from './generation';
-import { recordSentMessage } from './record';
 import type { OutboxList } from './store';
 import type { OutboxApi, OutboxItem } from './types';
 
@@ -38,8 +39,10 @@ export interface Sending {
   freeze(frozen: boolean): void;
 }
 
-function mediaItem(groupId: number, kind: OutboxItem['kind'], file: Blob): OutboxItem {
-  return { id: crypto.randomUUID(), groupId, kind, status: 'queued', file, previewUrl: URL.createObjectURL(file), progress: null };
+/** What a later delivery check tells the item's message by: when it was made, and what came before it. */
+function stamp(api: OutboxApi, groupId: number): Pick<OutboxItem, 'queuedAt' | 'afterId'> {
+  const afterId = api.newestKnownId(groupId);
+  return afterId === null ? { queuedAt: Date.now() } : { queuedAt: Date.now(), afterId };
 }
 
 export function createSending(
@@ -47,8 +50,14 @@ export function createSending(
   generation: Generation,
   api: OutboxApi,
   runGroupWorker: (groupId: number) => Promise<void>,
+  delivery: Delivery,
 ): Sending {
   let frozen = false;
+
+  function mediaItem(groupId: number, kind: OutboxItem['kind'], file: Blob): OutboxItem {
+    const preview = URL.createObjectURL(file);
+    return { id: crypto.randomUUID(), groupId, kind, status: 'queued', file, previewUrl: preview, progress: null, ...stamp(api, groupId) };
+  }
 
   function refuseWhileFrozen(): void {
     if (frozen) throw new SendsPausedError();
@@ -63,18 +72,40 @@ export function createSending(
         reply_to_id: item.replyTo?.id,
       });
       if (generation.current() !== fence) return;
-      recordSentMessage(item.groupId, message);
-      list.drop(item.id);
+      delivery.delivered(item, message);
     } catch (error) {
       if (generation.current() !== fence) return;
-      list.patch(item.id, { status: 'error', error: errorMessage(error) });
+      // The connection may have dropped after the service stored it.
+      if (mayHaveBeenStored(error)) await delivery.settleUnanswered([item.id], errorMessage(error));
+      else list.patch(item.id, { status: 'error', error: errorMessage(error) });
     }
+  }
+
+  /** Sends the failed item anew; a request that went out before is not looked for any more. */
+  function sendAgain(item: OutboxItem): void {
+    if (item.kind === 'text') {
+      list.patch(item.id, { status: 'sending', error: undefined, unanswered: undefined });
+      void sendTextItem(list.find(item.id)!);
+      return;
+    }
+    list.patch(item.id, { status: 'queued', error: undefined, unanswered: undefined, mediaPath: undefined });
+    void runGroupWorker(item.groupId);
+  }
+
+  /** An item whose earlier request may have reached the service is sent again only when the service does not hold it. */
+  async function retryUnanswered(item: OutboxItem): Promise<void> {
+    list.patch(item.id, { status: 'sending', error: undefined });
+    const outcome = (await delivery.check([item.id])).get(item.id);
+    const now = list.find(item.id);
+    if (!now) return;
+    if (outcome === 'absent') sendAgain(now);
+    else if (outcome === 'unknown') list.patch(item.id, { status: 'error', error: item.error });
   }
 
   return {
     sendText(groupId, content, replyTo) {
       refuseWhileFrozen();
-      const item: OutboxItem = { id: crypto.randomUUID(), groupId, kind: 'text', status: 'sending', content, replyTo };
+      const item: OutboxItem = { id: crypto.randomUUID(), groupId, kind: 'text', status: 'sending', content, replyTo, ...stamp(api, groupId) };
       list.set([...list.get(), item]);
       void sendTextItem(item);
     },
@@ -119,13 +150,8 @@ export function createSending(
       refuseWhileFrozen();
       const item = list.find(id);
       if (!item || item.status !== 'error') return;
-      if (item.kind === 'text') {
-        list.patch(id, { status: 'sending', error: undefined });
-        void sendTextItem(list.find(id)!);
-        return;
-      }
-      list.patch(id, { status: 'queued', error: undefined });
-      void runGroupWorker(item.groupId);
+      if (item.unanswered) void retryUnanswered(item);
+      else sendAgain(item);
     },
     remove(id) {
       list.drop(id);

@@ -2,6 +2,7 @@
 import type { Message, ReplyTo } from '../../foundation/schemas';
 import type { UploadOptions } from '../../foundation/uploads';
 import type { MessageBody } from '../api';
+import type { DeliveryLookup } from './delivered';
 
 /** "queued": media waiting for its group's worker; "sending": the message request is out; "error": waits for the member. */
 export type OutboxStatus = 'queued' | 'uploading' | 'sending' | 'error';
@@ -28,13 +29,25 @@ export interface OutboxItem {
   caption?: string;
   durationMs?: number;
   waveform?: number[];
+  /** When the item was made, by this computer's clock (ms since 1970). */
+  queuedAt?: number;
+  /** The id of the group's newest message this computer knew of when the item was made. */
+  afterId?: number;
+  /** Media items: the uploaded file's path, once the message request carries it. */
+  mediaPath?: string;
+  /**
+   * The message request went out and no answer was taken (a dropped connection,
+   * a quit, an ended session): the service may hold it, and is asked before the
+   * item is sent again.
+   */
+  unanswered?: boolean;
 }
 
 /** What a quit confirmation is asked for. */
 export type QuitReason = 'quit' | 'update';
 
-/** What the outbox needs of the service: the message request and the file upload. */
-export interface OutboxApi {
+/** What the outbox needs of the service: the message request, the file upload, and what a delivery check asks. */
+export interface OutboxApi extends DeliveryLookup {
   createMessage(groupId: number, body: MessageBody): Promise<Message>;
   uploadFile(file: Blob, options?: UploadOptions): Promise<string>;
 }

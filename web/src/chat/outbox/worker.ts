@@ -4,8 +4,9 @@ import { errorMessage } from '../../foundation/api-error';
 import { toast } from '../../foundation/toast';
 import type { MessageBody } from '../api';
 import { checkVideoCodecs, imageUploadSize, probeVideo, VideoFormatError } from '../video';
+import { mayHaveBeenStored } from './delivered';
+import type { Delivery } from './delivery';
 import type { Generation } from './generation';
-import { recordSentMessage } from './record';
 import type { OutboxList } from './store';
 import type { OutboxApi, OutboxItem } from './types';
 
@@ -56,7 +57,7 @@ export async function buildMessageBody(
 }
 
 /** The function that starts a group's worker, unless it is running already. */
-export function createGroupWorkers(list: OutboxList, generation: Generation, api: OutboxApi) {
+export function createGroupWorkers(list: OutboxList, generation: Generation, api: OutboxApi, delivery: Delivery) {
   function nextQueued(groupId: number): OutboxItem | undefined {
     return list.get().find((item) => item.groupId === groupId && item.kind !== 'text' && item.status === 'queued');
   }
@@ -73,6 +74,8 @@ export function createGroupWorkers(list: OutboxList, generation: Generation, api
         const item = nextQueued(groupId);
         if (!item) return;
         const stillWanted = () => generation.current() === fence && list.find(item.id) !== undefined;
+        // Set once the message request is out: a failure after it may come after the service stored it.
+        let posted = false;
         try {
           list.patch(item.id, { status: 'uploading', error: undefined, progress: null });
           const body = await buildMessageBody(item, api.uploadFile, signal, stillWanted, (progress) => {
@@ -80,14 +83,16 @@ export function createGroupWorkers(list: OutboxList, generation: Generation, api
           });
           // Removed while it uploaded: the upload ran to its end, nothing is posted.
           if (!stillWanted()) continue;
-          list.patch(item.id, { status: 'sending' });
+          list.patch(item.id, { status: 'sending', ...(body.media ? { mediaPath: body.media.url } : {}) });
+          posted = true;
           const message = await api.createMessage(groupId, body);
           if (generation.current() !== fence) return;
-          recordSentMessage(groupId, message);
-          list.drop(item.id);
+          delivery.delivered(item, message);
         } catch (error) {
           if (!stillWanted()) continue;
-          if (error instanceof VideoFormatError) {
+          if (posted && mayHaveBeenStored(error)) {
+            await delivery.settleUnanswered([item.id], errorMessage(error));
+          } else if (error instanceof VideoFormatError) {
             list.drop(item.id);
             toast.error(`${fileName(item)}: ${error.message}`);
           } else {
