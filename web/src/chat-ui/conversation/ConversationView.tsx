@@ -19,6 +19,7 @@ import { useLatest } from '../../foundation/use-latest';
 import { GroupInfoDialog } from '../group-info';
 import { JumpToLatest } from '../message-list/JumpToLatest';
 import { MessageList } from '../message-list/MessageList';
+import { OlderPageKeeper } from '../message-list/OlderPageKeeper';
 import { blockKeyAt } from '../message-list/row-blocks';
 import { useDividerState } from '../message-list/use-divider-state';
 import { useMessageWindow } from '../message-list/use-message-window';
@@ -249,6 +250,7 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
             />
           )}
           {showRows && w.atLiveEdge && <PendingMessages items={outbox} />}
+          <OlderPageKeeper rows={w.rows} olderFetching={query.isFetchingPreviousPage} keeping={w.olderPageKeeping} />
         </div>
       </div>
       <ConversationComposer
