@@ -1,7 +1,7 @@
 // The composer area under the messages: the edit composer while a message is
 // being edited, otherwise the conversation's composer with its draft, files,
 // voice notes and the reply being written, and the keyboard hint below.
-import { useCallback, type Ref } from 'react';
+import { memo, useCallback, type Ref } from 'react';
 import { fetchChatMentionables } from '../../chat/api';
 import { messageSnippet, replySnapshot } from '../../chat/message-text';
 import { notifyTyping } from '../../chat/typing';
@@ -25,7 +25,7 @@ export interface ConversationComposerProps {
   sending: Sending;
 }
 
-export function ConversationComposer({ ref, groupId, groupName, myId, autoFocus, draft, sending }: ConversationComposerProps) {
+function ComposerArea({ ref, groupId, groupName, myId, autoFocus, draft, sending }: ConversationComposerProps) {
   const { editing, replyTo, cancelEdit, cancelReply } = draft;
   const mentionSource = useCallback((q: string) => fetchChatMentionables(groupId, q), [groupId]);
   const onTextChange = useCallback(
@@ -97,3 +97,6 @@ export function ConversationComposer({ ref, groupId, groupName, myId, autoFocus,
     </div>
   );
 }
+
+/** Memoised: an arrival renders the conversation, not its composer. */
+export const ConversationComposer = memo(ComposerArea);

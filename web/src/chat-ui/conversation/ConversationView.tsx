@@ -3,7 +3,7 @@
 // messages, "Jump to latest", and the composer in its normal, reply and edit
 // modes, with the menus and dialogs that act on a message or the group.
 // Each of those is its own piece; this view puts them together.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useMemo, useRef, useState } from 'react';
 import { createMessageFlattener, pruneMessagesCache } from '../../chat/cache-editors';
 import type { MessagesData } from '../../chat/keys';
 import { typingText } from '../../chat/message-text';
@@ -38,6 +38,7 @@ import { useMessageActions } from './use-message-actions';
 import { useNextVoiceNote } from './use-next-voice-note';
 import { useReplyEdit } from './use-reply-edit';
 import { useSearchOpening } from './use-search-opening';
+import { useStableCallback } from './use-stable-callback';
 import { useSending } from './use-sending';
 import { useWindowFocus } from './use-window-focus';
 import '../message-list/message-list.css';
@@ -51,6 +52,9 @@ export interface ConversationViewProps {
 }
 
 const MISSING_TARGET = "That message isn't available any more — it may have been deleted. Showing the latest instead.";
+
+// Memoised: the conversation renders for every arrival, the dialog only when what it shows changes.
+const GroupInfo = memo(GroupInfoDialog);
 
 export function ConversationView({ groupId, targetMessageId, onShowGroups, groupsLabel = 'Show groups' }: ConversationViewProps) {
   const target = targetMessageId ?? null;
@@ -131,10 +135,16 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
   });
   const focusComposer = useCallback(() => composerAreaRef.current?.querySelector('textarea')?.focus(), []);
   const { inputRef: searchInputRef, openSearch, returnFocus } = useSearchOpening(setSearchOpen, w.markInteracted, focusComposer);
-  const closeSearch = () => {
+  const closeSearch = useStableCallback(() => {
     returnFocus();
     search.close();
-  };
+  });
+  const toggleSearch = useStableCallback(() => (search.open ? closeSearch() : openSearch()));
+  const [groupInfoOpen, setGroupInfoOpen] = useState(false);
+  const openGroupInfo = useCallback(() => setGroupInfoOpen(true), []);
+  const closeGroupInfo = useCallback(() => setGroupInfoOpen(false), []);
+  const changeLevel = useStableCallback(chat.changeLevel);
+  const unmuteHere = useStableCallback(chat.unmuteHere);
 
   useComposerHeight(rootRef, composerAreaRef);
 
@@ -142,7 +152,6 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
   const messagesRef = useLatest(messages);
   useNextVoiceNote(groupId, messagesRef);
 
-  const [groupInfoOpen, setGroupInfoOpen] = useState(false);
   const draft = useReplyEdit(groupId, myId, messagesRef);
   const media = useMediaViewer(messagesRef);
   const actions = useMessageActions({
@@ -187,10 +196,10 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
         searchOpen={search.open}
         onShowGroups={onShowGroups}
         groupsLabel={groupsLabel}
-        onGroupInfo={() => setGroupInfoOpen(true)}
-        onLevel={chat.changeLevel}
-        onUnmuteHere={chat.unmuteHere}
-        onToggleSearch={() => (search.open ? closeSearch() : openSearch())}
+        onGroupInfo={openGroupInfo}
+        onLevel={changeLevel}
+        onUnmuteHere={unmuteHere}
+        onToggleSearch={toggleSearch}
       />
       {/* Always in the page, so that a screen reader hears the text arrive in it. */}
       <div className="cv-notice" role="status">
@@ -264,15 +273,15 @@ export function ConversationView({ groupId, targetMessageId, onShowGroups, group
       />
       {w.showJump && <JumpToLatest unseen={w.unseen} loading={w.loadingLatest} onClick={w.jumpToLatest} />}
       {drop.dragging && <DropOverlay />}
-      <MessageActionLayer actions={actions} />
-      <GroupInfoDialog
+      <MessageActionLayer layer={actions.layer} />
+      <GroupInfo
         group={group ?? null}
         open={groupInfoOpen}
-        onClose={() => setGroupInfoOpen(false)}
+        onClose={closeGroupInfo}
         level={chat.level}
-        onLevel={chat.changeLevel}
+        onLevel={changeLevel}
         mutedHere={chat.mutedHere}
-        onUnmuteHere={chat.unmuteHere}
+        onUnmuteHere={unmuteHere}
       />
       {media.viewer && <Lightbox items={media.viewer.items} index={media.viewer.index} onClose={media.closeMedia} />}
     </div>
