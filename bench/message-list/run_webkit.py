@@ -26,11 +26,15 @@ read React's commit hook, which a page in the program cannot be given before it 
   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" /usr/bin/python3 bench/message-list/run_webkit.py [BUILD]
 
 BUILD is the build folder (default build/); BRINDLEMOOR_PROGRAM, when set, names the
-program instead. --speeds-only skips 1 and 2 (3,000 messages are still loaded first).
+program instead. --speeds-only skips 1 and 2 and starts from the newest page alone: the
+live list then fetches its older pages as it scrolls, as a member's does.
+With BENCH_PERF=DIR, each fast scroll also runs `perf record` on the page's web process,
+into DIR/<stretch>.data (perf report --sort dso,sym -i ... reads it).
 Prints each figure; not part of the tests.
 """
 import json
 import os
+import subprocess
 import sys
 import time
 import urllib.request
@@ -128,6 +132,43 @@ def gaps_line(gaps, idle):
             f"idle stretch: {idle_over} of {len(idle)}")
 
 
+def web_processes():
+    """The web processes among this run's own descendants."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(entry))
+            except OSError:
+                pass
+    found, todo = [], [os.getpid()]
+    while todo:
+        pid = todo.pop()
+        for child in children.get(pid, []):
+            todo.append(child)
+            try:
+                with open(f"/proc/{child}/comm") as comm:
+                    if comm.read().strip().startswith("WebKitWebProces"):
+                        found.append(child)
+            except OSError:
+                pass
+    return found
+
+
+def perf_during(name, ms):
+    """Starts `perf record` on the web process for the stretch, when BENCH_PERF names a folder."""
+    folder = os.environ.get("BENCH_PERF")
+    pids = web_processes() if folder else []
+    if not pids:
+        return None
+    os.makedirs(folder, exist_ok=True)
+    return subprocess.Popen(["perf", "record", "-q", "-F", "499", "-g", "-p", ",".join(map(str, pids)),
+                             "-o", os.path.join(folder, f"{name}.data"), "--", "sleep", f"{ms / 1000:.1f}"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def frame_figures(gaps):
     """Frames over 50 ms, the 95th percentile of the frame interval, the share within 20 ms."""
     ordered = sorted(gaps)
@@ -203,7 +244,7 @@ def main():
         wait_for(lambda: (s.execute(STATE) or {}).get("rows", 0) > 0, timeout=30, what="the conversation")
 
         # 3,000 loaded: up through the older pages, each fetched at the first loaded row.
-        for _ in range(400):
+        for _ in range(0 if SPEEDS_ONLY else 400):
             first = s.execute(STATE)["first"]
             if len(ids) - ids.index(first) >= LOADED:
                 break
@@ -242,8 +283,11 @@ def main():
                 settle(s)
                 first = s.execute(STATE)["first"]
                 s.execute(WATCH_FRAMES)
+                perf = perf_during(f"{which}-{speed}", SPEED_MS)
                 s.execute_async(SCROLL_UP_AT, speed, ".cv-scroller" if which == "live" else ".bench-static-copy", SPEED_MS)
                 gaps = s.execute(TAKE_GAPS)
+                if perf:
+                    perf.wait(timeout=60)
                 figures[f"{which} {speed}"] = frame_figures(gaps)
                 if which == "live":
                     state = s.execute(STATE)
