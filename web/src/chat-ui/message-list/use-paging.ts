@@ -150,9 +150,10 @@ export function usePaging({ intentRef, liveRef, scrollerRef, groupId, ids, query
       if (s.start > 0) {
         moveUp();
         if (i.interacted && olderFree && s.start - WINDOW_STEP < PREFETCH_ROWS) void q.fetchPreviousPage({ cancelRefetch: false });
-      } else if (olderFree) {
+      } else if (q.hasPreviousPage && !q.isFetchPreviousPageError) {
+        // A page fetched ahead may be on its way already: the window moves into it once it is here.
         i.shiftAfterOlder = true;
-        void q.fetchPreviousPage({ cancelRefetch: false });
+        if (!q.isFetchingPreviousPage) void q.fetchPreviousPage({ cancelRefetch: false });
       }
     },
     [intentRef, liveRef, moveWindow, moveUp],
