@@ -11,10 +11,12 @@
 //      visited (read from its commit hook, the same in every run however busy
 //      the machine), and the main thread's script, style and layout time.
 //
-//   node bench/message-list/run.mjs [--json FILE] [--arrivals-only]
+//   node bench/message-list/run.mjs [--json FILE] [--arrivals-only] [--names]
 //
 // --arrivals-only skips 1 and 2 (the window is still brought to the newest of
 // the 3,000 loaded messages), for comparing builds on the arrivals alone.
+// --names builds the page unminified, so that the components rendered per
+// arrival are printed by their own names (the times are then not comparable).
 //
 // Needs web/'s and test-service/'s packages. Prints each figure; with --json
 // also writes them to FILE. It is not part of the tests.
@@ -60,6 +62,9 @@ function instrument() {
       const component = fiber.tag === 0 || fiber.tag === 1 || fiber.tag === 11 || fiber.tag === 15;
       if (component && (old === null || old.memoizedProps !== fiber.memoizedProps || old.memoizedState !== fiber.memoizedState)) {
         work.rendered += 1;
+        const type = fiber.type?.render ?? fiber.type?.type ?? fiber.type;
+        const name = type?.displayName || type?.name || 'anonymous';
+        work.names[name] = (work.names[name] ?? 0) + 1;
       }
       if (fiber.child && (old === null || old.child !== fiber.child)) stack.push(fiber.child);
     }
@@ -141,6 +146,8 @@ try {
     publicDir: join(web, 'public'),
     oxc: { jsx: { runtime: 'automatic' } },
     build: {
+      // Components' own names in the figures by name (the build is otherwise the page's own).
+      minify: !process.argv.includes('--names'),
       modulePreload: { polyfill: false },
       rolldownOptions: {
         input: { index: join(web, 'e2e/fixtures/index.html'), conversation: join(web, 'e2e/fixtures/conversation.html') },
@@ -274,7 +281,7 @@ try {
         const begin = async () => {
           await window.__arrivalsBegin();
           window.__long.length = 0;
-          window.__work = { commits: 0, visited: 0, rendered: 0 };
+          window.__work = { commits: 0, visited: 0, rendered: 0, names: {} };
           timer = setInterval(tick, 50);
         };
         const tick = () => {
@@ -310,6 +317,12 @@ try {
     perArrival: {
       commits: perArrival(arrivals.work.commits),
       componentsRendered: perArrival(arrivals.work.rendered),
+      // The components that rendered, by name, most first.
+      renderedByName: Object.fromEntries(
+        Object.entries(arrivals.work.names)
+          .sort((x, y) => y[1] - x[1])
+          .map(([name, n]) => [name, perArrival(n)]),
+      ),
       fibersVisited: perArrival(arrivals.work.visited),
       scriptMs: times.script,
       styleMs: times.style,
@@ -337,6 +350,11 @@ try {
   console.log(
     `  per arrival: ${w.commits} React commits, ${w.componentsRendered} components rendered, ${w.fibersVisited} fibers visited; ` +
       `main thread ${w.scriptMs} ms script, ${w.styleMs} ms style, ${w.layoutMs} ms layout, ${w.taskMs} ms in tasks, ${w.mainThreadCpuMs} ms of CPU`,
+  );
+  console.log(
+    `  rendered per arrival: ${Object.entries(w.renderedByName)
+      .map(([name, n]) => `${name} ${n}`)
+      .join(', ')}`,
   );
   writeJson(results);
 } finally {

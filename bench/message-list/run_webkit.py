@@ -9,8 +9,16 @@ of the same run, so that a busy machine shows as such:
      of the window at a time: the most message rows in the page and how far the first
      visible row moves at each move;
   2. a steady scroll up for 15 s, as a wheel would, through the moves of the window;
-  3. 20 messages a second for 10 s from another member through the service and the
+  3. scrolls up at 1,200, 3,000 and 6,000 px/s for 15 s each, every one followed by the
+     same scroll over a static copy of the live rows in the same view (the rows cloned
+     and repeated to about 30,000 px, no script listening to them): the copy is what
+     this engine draws at that speed with nothing of the list's own work, the run's own
+     limit. Live and copy take turns, so that a load on the machine falls on both;
+  4. 20 messages a second for 10 s from another member through the service and the
      realtime server, at the bottom: the rows in the page and the distance from it.
+
+For every stretch the frames over 50 ms, the 95th percentile of the frame interval
+and the share of frames within 20 ms are printed, beside the idle stretch's.
 
 The 50 keystrokes are measured in Chromium only (bench/message-list/run.mjs): they
 read React's commit hook, which a page in the program cannot be given before it loads.
@@ -18,16 +26,23 @@ read React's commit hook, which a page in the program cannot be given before it 
   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" /usr/bin/python3 bench/message-list/run_webkit.py [BUILD]
 
 BUILD is the build folder (default build/); BRINDLEMOOR_PROGRAM, when set, names the
-program instead. Prints each figure; not part of the tests.
+program instead. --speeds-only skips 1 and 2 and starts from the newest page alone: the
+live list then fetches its older pages as it scrolls, as a member's does.
+With BENCH_PERF=DIR, each fast scroll also runs `perf record` on the page's web process,
+into DIR/<stretch>.data (perf report --sort dso,sym -i ... reads it).
+Prints each figure; not part of the tests.
 """
 import json
 import os
+import subprocess
 import sys
 import time
 import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
+ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
+SPEEDS_ONLY = "--speeds-only" in sys.argv
+BUILD = ARGS[0] if ARGS else os.path.join(ROOT, "build")
 os.environ.setdefault("BRINDLEMOOR_PROGRAM", os.path.join(BUILD, "src", "brindlemoor"))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
@@ -54,8 +69,60 @@ el.dispatchEvent(new WheelEvent('wheel', {deltaY: -60, bubbles: true}));
 const timer = setInterval(() => { el.scrollTop -= 60; }, 50);
 setTimeout(() => { clearInterval(timer); done(true); }, ms);
 """
+# Scrolls the scroller given as arguments[1] up at arguments[0] px/s for arguments[2] ms, in
+# steps every 16 ms as a fast wheel sends them, by the time that really passed. A scroller
+# that reaches its top (the static copy) starts again from its bottom.
+SCROLL_UP_AT = """
+const [speed, which, ms, done] = [arguments[0], arguments[1], arguments[2], arguments[arguments.length - 1]];
+const el = document.querySelector(which);
+el.dispatchEvent(new WheelEvent('wheel', {deltaY: -100, bubbles: true}));
+const began = performance.now();
+let last = began, owed = 0;
+const timer = setInterval(() => {
+  const now = performance.now();
+  owed += speed * (now - last) / 1000;
+  last = now;
+  const step = Math.floor(owed);
+  owed -= step;
+  if (el.scrollTop <= step && which !== '.cv-scroller') el.scrollTop = el.scrollHeight;
+  else el.scrollTop -= step;
+  if (now - began >= ms) { clearInterval(timer); done(true); }
+}, 16);
+"""
+# The static copy: the live rows cloned (no React, no listeners, no ids) and repeated to
+# about 30,000 px, in a scroller of the live one's classes and box laid over it. Hidden
+# until shown; while it shows, the live scroller is not painted (visibility), and keeps its
+# place and its state.
+STATIC_COPY = """
+const live = document.querySelector('.cv-scroller');
+const copy = document.createElement('div');
+copy.className = live.className + ' bench-static-copy';
+copy.setAttribute('aria-hidden', 'true');
+const box = live.getBoundingClientRect(), parent = live.parentElement.getBoundingClientRect();
+Object.assign(copy.style, {position: 'absolute', left: `${box.left - parent.left}px`, top: `${box.top - parent.top}px`,
+  width: `${box.width}px`, height: `${box.height}px`});
+live.parentElement.appendChild(copy);
+const rows = live.querySelector('.cv-content');
+for (let i = 0; i < 40 && copy.scrollHeight < 30000; i++) {
+  const part = rows.cloneNode(true);
+  for (const el of part.querySelectorAll('[id]')) el.removeAttribute('id');
+  copy.appendChild(part);
+}
+const height = copy.scrollHeight;
+copy.style.display = 'none';
+return height;
+"""
+SHOW_COPY = """
+const live = document.querySelector('.cv-scroller'), copy = document.querySelector('.bench-static-copy');
+const show = arguments[0];
+copy.style.display = show ? '' : 'none';
+live.style.visibility = show ? 'hidden' : '';
+if (show) copy.scrollTop = copy.scrollHeight;
+"""
 IDLE_MS = 10_000
 WHEEL_MS = 15_000
+SPEEDS = (1200, 3000, 6000)
+SPEED_MS = 15_000
 
 
 def gaps_line(gaps, idle):
@@ -63,6 +130,57 @@ def gaps_line(gaps, idle):
     idle_over = sum(1 for g in idle if g > 50)
     return (f"frame gaps over 50 ms: {over} of {len(gaps)} (longest {max(gaps, default=0):.0f} ms); "
             f"idle stretch: {idle_over} of {len(idle)}")
+
+
+def web_processes():
+    """The web processes among this run's own descendants."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(entry))
+            except OSError:
+                pass
+    found, todo = [], [os.getpid()]
+    while todo:
+        pid = todo.pop()
+        for child in children.get(pid, []):
+            todo.append(child)
+            try:
+                with open(f"/proc/{child}/comm") as comm:
+                    if comm.read().strip().startswith("WebKitWebProces"):
+                        found.append(child)
+            except OSError:
+                pass
+    return found
+
+
+def perf_during(name, ms):
+    """Starts `perf record` on the web process for the stretch, when BENCH_PERF names a folder."""
+    folder = os.environ.get("BENCH_PERF")
+    pids = web_processes() if folder else []
+    if not pids:
+        return None
+    os.makedirs(folder, exist_ok=True)
+    return subprocess.Popen(["perf", "record", "-q", "-F", "499", "-g", "-p", ",".join(map(str, pids)),
+                             "-o", os.path.join(folder, f"{name}.data"), "--", "sleep", f"{ms / 1000:.1f}"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def frame_figures(gaps):
+    """Frames over 50 ms, the 95th percentile of the frame interval, the share within 20 ms."""
+    ordered = sorted(gaps)
+    if not ordered:
+        return {"frames": 0, "over50": 0, "p95": 0.0, "within20": 0.0}
+    p95 = ordered[min(len(ordered) - 1, int(round(0.95 * (len(ordered) - 1))))]
+    return {"frames": len(ordered), "over50": sum(1 for g in ordered if g > 50), "p95": p95,
+            "within20": 100.0 * sum(1 for g in ordered if g <= 20) / len(ordered)}
+
+
+def figures_cell(f):
+    return f"{f['over50']:>3} of {f['frames']:>4} over 50 ms, p95 {f['p95']:5.1f} ms, {f['within20']:5.1f} % within 20 ms"
 
 
 def settle(s):
@@ -126,7 +244,7 @@ def main():
         wait_for(lambda: (s.execute(STATE) or {}).get("rows", 0) > 0, timeout=30, what="the conversation")
 
         # 3,000 loaded: up through the older pages, each fetched at the first loaded row.
-        for _ in range(400):
+        for _ in range(0 if SPEEDS_ONLY else 400):
             first = s.execute(STATE)["first"]
             if len(ids) - ids.index(first) >= LOADED:
                 break
@@ -148,44 +266,49 @@ def main():
         idle = s.execute(TAKE_GAPS)
         print(f"idle at the bottom for {IDLE_MS / 1000:.0f} s: {gaps_line(idle, idle)}")
 
+        figures = {"idle": frame_figures(idle)}
         # 1. Newest to oldest and back.
-        s.execute(WATCH_FRAMES)
-        started = time.monotonic()
-        drifts, most = [], s.execute(STATE)["rows"]
-        while s.execute(STATE)["first"] != oldest and len(drifts) < 200:
-            drifts.append(shift(s, "top"))
-            most = max(most, s.execute(STATE)["rows"])
-        up = len(drifts)
-        while len(drifts) < 400:
-            state = s.execute(STATE)
-            if state["last"] == ids[-1] and not state["newer"]:
-                break
-            drifts.append(shift(s, "bottom"))
-            most = max(most, s.execute(STATE)["rows"])
-        gaps = s.execute(TAKE_GAPS)
-        seconds = time.monotonic() - started
-        print(f"scroll newest → oldest → newest over {loaded} loaded messages: {up} moves up, {len(drifts) - up} down, {seconds:.1f} s")
-        print(f"  most message rows in the page: {most} (at most 300)")
-        print(f"  drift of the first visible row per move: at most {max(drifts):.2f} px (at most 1)")
-        print(f"  {gaps_line(gaps, idle)}")
+        if not SPEEDS_ONLY:
+            moves_and_wheel(s, ids, oldest, loaded, idle)
 
-        # 2. A steady scroll up from the newest, as a wheel would.
+        # 3. Fast scrolls up, live and on the static copy in turn.
         s.execute(TO_BOTTOM)
         settle(s)
-        before = s.execute(STATE)["first"]
-        s.execute(WATCH_FRAMES)
-        s.execute_async(WHEEL_UP, WHEEL_MS)
-        gaps = s.execute(TAKE_GAPS)
-        rows_up = ids.index(before) - ids.index(s.execute(STATE)["first"])
-        print(f"a steady scroll up for {WHEEL_MS / 1000:.0f} s: the window's start moved {rows_up} rows, "
-              f"{s.execute(STATE)['rows']} rows in the page; {gaps_line(gaps, idle)}")
-        for _ in range(200):
+        copy_height = s.execute(STATIC_COPY)
+        settle(s)
+        s.set_script_timeout(SPEED_MS + 30_000)
+        for speed in SPEEDS:
+            for which in ("live", "copy"):
+                s.execute(SHOW_COPY, which == "copy")
+                settle(s)
+                first = s.execute(STATE)["first"]
+                s.execute(WATCH_FRAMES)
+                perf = perf_during(f"{which}-{speed}", SPEED_MS)
+                s.execute_async(SCROLL_UP_AT, speed, ".cv-scroller" if which == "live" else ".bench-static-copy", SPEED_MS)
+                gaps = s.execute(TAKE_GAPS)
+                if perf:
+                    perf.wait(timeout=60)
+                figures[f"{which} {speed}"] = frame_figures(gaps)
+                if which == "live":
+                    state = s.execute(STATE)
+                    figures[f"live {speed}"]["rows_up"] = ids.index(first) - ids.index(state["first"]) if first in ids and state["first"] in ids else None
+            s.execute(SHOW_COPY, False)
+        settle(s)
+        print(f"scrolling up for {SPEED_MS / 1000:.0f} s (static copy: the live rows repeated to {copy_height} px):")
+        print(f"  {'idle at the bottom':<24} {figures_cell(figures['idle'])}")
+        for speed in SPEEDS:
+            live, copy = figures[f"live {speed}"], figures[f"copy {speed}"]
+            share = 100.0 * live["within20"] / copy["within20"] if copy["within20"] else 0.0
+            print(f"  {f'{speed:,} px/s live list':<24} {figures_cell(live)}  (window start moved {live.get('rows_up')} rows)")
+            print(f"  {f'{speed:,} px/s static copy':<24} {figures_cell(copy)}")
+            print(f"  {'':<24} live/copy within 20 ms: {share:.0f} %; p95 live - copy: {live['p95'] - copy['p95']:+.1f} ms")
+        for _ in range(400):
             state = s.execute(STATE)
             if state["last"] == ids[-1] and not state["newer"]:
                 break
             shift(s, "bottom")
 
-        # 3. 20 a second for 10 s at the bottom, through the service and the realtime server.
+        # 4. 20 a second for 10 s at the bottom, through the service and the realtime server.
         s.execute(TO_BOTTOM)
         settle(s)
         s.execute(WATCH_FRAMES)
@@ -202,13 +325,61 @@ def main():
         settle(s)
         end = s.execute(STATE)
         gaps = s.execute(TAKE_GAPS)
+        arrivals = frame_figures(gaps)
         print(f"{rate:.1f} arrivals a second for 10 s at the bottom: {min(seen)}..{max(seen + [end['rows']])} rows in the page, "
               f"{end['distance']:.0f} px from the bottom at the end; {gaps_line(gaps, idle)}")
+        print(f"  {'arrivals':<24} {figures_cell(arrivals)}")
+        print(f"  {'idle at the bottom':<24} {figures_cell(figures['idle'])}")
+        print(f"  {'':<24} p95 arrivals - idle: {arrivals['p95'] - figures['idle']['p95']:+.1f} ms; "
+              f"gaps over 50 ms beyond idle: {arrivals['over50'] - figures['idle']['over50']}")
+        figures["arrivals"] = arrivals
+        if os.environ.get("BENCH_JSON"):
+            with open(os.environ["BENCH_JSON"], "w") as out:
+                json.dump(figures, out, indent=1)
     finally:
         if s:
             s.close()
         home.cleanup()
         service.stop()
+
+
+def moves_and_wheel(s, ids, oldest, loaded, idle):
+    """1 and 2: newest to oldest and back a move at a time, then a steady wheel up."""
+    s.execute(WATCH_FRAMES)
+    started = time.monotonic()
+    drifts, most = [], s.execute(STATE)["rows"]
+    while s.execute(STATE)["first"] != oldest and len(drifts) < 200:
+        drifts.append(shift(s, "top"))
+        most = max(most, s.execute(STATE)["rows"])
+    up = len(drifts)
+    while len(drifts) < 400:
+        state = s.execute(STATE)
+        if state["last"] == ids[-1] and not state["newer"]:
+            break
+        drifts.append(shift(s, "bottom"))
+        most = max(most, s.execute(STATE)["rows"])
+    gaps = s.execute(TAKE_GAPS)
+    seconds = time.monotonic() - started
+    print(f"scroll newest → oldest → newest over {loaded} loaded messages: {up} moves up, {len(drifts) - up} down, {seconds:.1f} s")
+    print(f"  most message rows in the page: {most} (at most 300)")
+    print(f"  drift of the first visible row per move: at most {max(drifts):.2f} px (at most 1)")
+    print(f"  {gaps_line(gaps, idle)}")
+
+    # 2. A steady scroll up from the newest, as a wheel would.
+    s.execute(TO_BOTTOM)
+    settle(s)
+    before = s.execute(STATE)["first"]
+    s.execute(WATCH_FRAMES)
+    s.execute_async(WHEEL_UP, WHEEL_MS)
+    gaps = s.execute(TAKE_GAPS)
+    rows_up = ids.index(before) - ids.index(s.execute(STATE)["first"])
+    print(f"a steady scroll up for {WHEEL_MS / 1000:.0f} s: the window's start moved {rows_up} rows, "
+          f"{s.execute(STATE)['rows']} rows in the page; {gaps_line(gaps, idle)}")
+    for _ in range(200):
+        state = s.execute(STATE)
+        if state["last"] == ids[-1] and not state["newer"]:
+            break
+        shift(s, "bottom")
 
 
 if __name__ == "__main__":

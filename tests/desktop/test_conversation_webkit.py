@@ -1,7 +1,7 @@
 """A group's conversation in the real program against the local community service:
 shifts of the rendered window without drift, arrivals followed at the bottom and
 counted while reading further up, the 300-row cap (also for a message that arrives
-late), following the bottom while a picture loads, "Jump to latest" after a reset
+late), reading back past a late message, following the bottom while a picture loads, "Jump to latest" after a reset
 and after a failure, the unread divider's older pages, read receipts (one request
 for a quick scroll, none while blurred), the in-chat search and dropping pictures
 while replying. New messages reach the page through the realtime server, as they
@@ -70,6 +70,14 @@ def rows_settled(s):
 LABEL = "const b = document.querySelector('.ml-jump'); return b ? [b.getAttribute('aria-label'), b.textContent.trim()] : null;"
 CLICK_JUMP = "document.querySelector('.ml-jump').click();"
 TEXT_SHOWN = "return document.body.textContent.includes(arguments[0]);"
+# Puts the scroller 60 px from the top; answers the first visible row other than arguments[0]'s.
+NEAR_EDGE_BELOW = """
+const el = document.querySelector('.cv-scroller');
+el.scrollTop = 60;
+const top = el.getBoundingClientRect().top;
+const row = [...el.querySelectorAll("[id^='message-']")].find(r => r.getBoundingClientRect().bottom > top && r.id !== `message-${arguments[0]}`);
+return {id: row.id, top: row.getBoundingClientRect().top};
+"""
 RENDERED_IDS = "return [...document.querySelectorAll(\"" + ROWS + "\")].map(r => Number(r.id.slice(8)));"
 # At the first step of the next smooth scroll of the list, gives the picture whose address
 # holds arguments[0] its bytes; window.__picture then tells how far that scroll still had to
@@ -328,6 +336,30 @@ class ConversationInTheProgram(ServiceCase):
         newest = self.messages(BIG)[-1]["id"]
         wait_for(lambda: self.state(s)["last"] >= newest and self.state(s)["distance"] < 48, what="the newest message at the bottom")
         self.assertFalse(self.state(s)["newer"])
+
+    def test_reading_back_past_a_late_message_keeps_the_row_read_and_fetches_on(self):
+        # Older than the loaded messages but with the newest id: it sorts to the top of the loaded
+        # list, and each older page then sorts in below it instead of in front.
+        messages = self.messages(BIG)
+        late = call("POST", "_dev/late-message", {"group_id": BIG, "user_id": 2, "content": "Late from the past",
+                                                  "created_at": between(messages[-401]["created_at"], messages[-400]["created_at"])})
+        self.all.pop(BIG, None)
+        s = self.open(f"/chat/{BIG}")
+        self.steady(s)
+        for step in range(2):
+            for _ in range(10):
+                if s.execute(RENDERED_IDS)[0] == late["id"]:
+                    break
+                self.shift(s, "top")
+            shown = s.execute(RENDERED_IDS)
+            self.assertEqual(shown[0], late["id"], f"step {step}: the late message heads the rows")
+            anchor = s.execute(NEAR_EDGE_BELOW, late["id"])
+            # The page goes in right below the late message.
+            wait_for(lambda: s.execute(RENDERED_IDS)[1] != shown[1], what=f"step {step}: the older page")
+            self.steady(s)
+            self.assertLessEqual(abs(s.execute(TOP_OF, anchor["id"]) - anchor["top"]), 1.0, f"step {step}: the row read moved")
+            self.assertGreater(self.state(s)["top"], 120, f"step {step}: the view stayed at the top")
+            self.assertLessEqual(self.state(s)["rows"], 300)
 
     def test_unread_divider_fetches_older_pages_and_none_with_a_target(self):
         messages = self.messages(MANY_UNREAD)

@@ -77,3 +77,46 @@ it('pages fetched at either edge move the window into them, keeping the first vi
   }
   await page.close();
 });
+
+it('reading back past a message that reached the service late: each older page lands under it with the view kept, and the next is fetched', async () => {
+  const page = await t.open(`group=${BIG}`);
+  await page.waitForSelector('#unread-divider');
+  await rowsSettled(page);
+  // Older than every loaded message but with the newest id: it sorts to the top of the
+  // loaded list, and every older page sorts in after it instead of in front.
+  const all = await t.allMessages(BIG);
+  const when = (i) => Date.parse(all[i].created_at);
+  const created_at = new Date((when(all.length - 400) + when(all.length - 401)) / 2).toISOString();
+  const answer = await t.service.call('POST', '_dev/late-message', { body: { group_id: BIG, user_id: 2, content: 'Late from the past', created_at } });
+  assert.equal(answer.status, 200, JSON.stringify(answer.body));
+  const late = answer.body.data;
+  assert.equal(await page.evaluate(([g, r]) => window.fixture.arrive(g, r), [BIG, late]), 'added');
+
+  const loadedCount = () => page.evaluate((g) => window.fixture.loaded(g).count, BIG);
+  for (let step = 0; step < 3; step++) {
+    // Up to the top rows until the late message is the first row (a move of the window first when it starts further down).
+    for (let i = 0; i < 10 && (await rowIds(page))[0] !== late.id; i++) await shiftAt(page, 'top');
+    assert.equal((await rowIds(page))[0], late.id, `step ${step}: the late message heads the rows`);
+    const count = await loadedCount();
+    const before = await page.evaluate(
+      ([sel, lateId]) => {
+        const el = document.querySelector(sel);
+        el.scrollTop = 60;
+        const top = el.getBoundingClientRect().top;
+        const row = [...el.querySelectorAll('[id^="message-"]')].find((r) => r.getBoundingClientRect().bottom > top && r.id !== `message-${lateId}`);
+        return { id: row.id, top: row.getBoundingClientRect().top };
+      },
+      [SCROLLER, late.id],
+    );
+    await page.waitForFunction(([g, n]) => window.fixture.loaded(g).count > n, [BIG, count], { timeout: WAIT_MS });
+    await rowsSettled(page);
+    const now = await page.evaluate(
+      ([sel, id]) => ({ top: document.getElementById(id).getBoundingClientRect().top, scrollTop: document.querySelector(sel).scrollTop }),
+      [SCROLLER, before.id],
+    );
+    assert.ok(Math.abs(now.top - before.top) <= 1, `step ${step}: the row read moved ${now.top - before.top} px as the older page came in`);
+    assert.ok(now.scrollTop > 120, `step ${step}: the view moved with its rows away from the top (${now.scrollTop})`);
+    assert.ok((await rowCount(page)) <= 300);
+  }
+  await page.close();
+});

@@ -1,7 +1,7 @@
 // The composer area under the messages: the edit composer while a message is
 // being edited, otherwise the conversation's composer with its draft, files,
 // voice notes and the reply being written, and the keyboard hint below.
-import { useCallback, useState, type Ref } from 'react';
+import { memo, useCallback, useState, type Ref } from 'react';
 import { fetchChatMentionables } from '../../chat/api';
 import { messageSnippet, replySnapshot } from '../../chat/message-text';
 import { notifyTyping } from '../../chat/typing';
@@ -25,7 +25,7 @@ export interface ConversationComposerProps {
   sending: Sending;
 }
 
-export function ConversationComposer({ ref, groupId, groupName, myId, autoFocus, draft, sending }: ConversationComposerProps) {
+function ComposerArea({ ref, groupId, groupName, myId, autoFocus, draft, sending }: ConversationComposerProps) {
   const { editing, replyTo, cancelEdit, cancelReply } = draft;
   // The composer that follows an edit takes the focus the edit composer had, also in a
   // conversation opened at a message, where the first composer leaves it alone.
@@ -101,3 +101,6 @@ export function ConversationComposer({ ref, groupId, groupName, myId, autoFocus,
     </div>
   );
 }
+
+/** Memoised: an arrival renders the conversation, not its composer. */
+export const ConversationComposer = memo(ComposerArea);

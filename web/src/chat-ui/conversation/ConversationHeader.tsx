@@ -1,5 +1,6 @@
 // The conversation's header: back to the groups, the group (opening its
 // information), the typing line, the notification level and the search toggle.
+import { memo } from 'react';
 import { useContextMenu } from '../../foundation/ui/use-context-menu';
 import { ContextMenu, type MenuItem } from '../../foundation/ui/ContextMenu';
 import { Avatar } from '../../foundation/ui/Avatar';
@@ -26,7 +27,7 @@ function levelLabel(level: NotificationLevel): string {
   return NOTIFICATION_LEVELS.find((row) => row.value === level)?.label ?? 'All messages';
 }
 
-export function ConversationHeader(p: ConversationHeaderProps) {
+function ConversationHeaderBar(p: ConversationHeaderProps) {
   const menu = useContextMenu();
   const off = p.level === 'none' || p.mutedHere;
   const items: MenuItem[] = NOTIFICATION_LEVELS.map((row) => ({
@@ -99,3 +100,6 @@ export function ConversationHeader(p: ConversationHeaderProps) {
     </header>
   );
 }
+
+/** Memoised: the conversation renders for every arrival, its header only when what it shows changes. */
+export const ConversationHeader = memo(ConversationHeaderBar);

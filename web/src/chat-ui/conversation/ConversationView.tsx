@@ -3,7 +3,7 @@
 // messages, "Jump to latest", and the composer in its normal, reply and edit
 // modes, with the menus and dialogs that act on a message or the group.
 // Each of those is its own piece; this view puts them together.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useMemo, useRef, useState } from 'react';
 import { createMessageFlattener, pruneMessagesCache } from '../../chat/cache-editors';
 import type { MessagesData } from '../../chat/keys';
 import { typingText } from '../../chat/message-text';
@@ -19,6 +19,7 @@ import { useLatest } from '../../foundation/use-latest';
 import { GroupInfoDialog } from '../group-info';
 import { JumpToLatest } from '../message-list/JumpToLatest';
 import { MessageList } from '../message-list/MessageList';
+import { OlderPageKeeper } from '../message-list/OlderPageKeeper';
 import { blockKeyAt } from '../message-list/row-blocks';
 import { useDividerState } from '../message-list/use-divider-state';
 import { useMessageWindow } from '../message-list/use-message-window';
@@ -37,6 +38,7 @@ import { useMessageActions } from './use-message-actions';
 import { useNextVoiceNote } from './use-next-voice-note';
 import { useReplyEdit } from './use-reply-edit';
 import { useSearchOpening } from './use-search-opening';
+import { useStableCallback } from './use-stable-callback';
 import { useSending } from './use-sending';
 import { useWindowFocus } from './use-window-focus';
 import '../message-list/message-list.css';
@@ -52,6 +54,9 @@ export interface ConversationViewProps {
 }
 
 const MISSING_TARGET = "That message isn't available any more — it may have been deleted. Showing the latest instead.";
+
+// Memoised: the conversation renders for every arrival, the dialog only when what it shows changes.
+const GroupInfo = memo(GroupInfoDialog);
 
 export function ConversationView({
   groupId,
@@ -138,10 +143,16 @@ export function ConversationView({
   });
   const focusComposer = useCallback(() => composerAreaRef.current?.querySelector('textarea')?.focus(), []);
   const { inputRef: searchInputRef, openSearch, returnFocus } = useSearchOpening(setSearchOpen, w.markInteracted, focusComposer);
-  const closeSearch = () => {
+  const closeSearch = useStableCallback(() => {
     returnFocus();
     search.close();
-  };
+  });
+  const toggleSearch = useStableCallback(() => (search.open ? closeSearch() : openSearch()));
+  const [groupInfoOpen, setGroupInfoOpen] = useState(false);
+  const openGroupInfo = useCallback(() => setGroupInfoOpen(true), []);
+  const closeGroupInfo = useCallback(() => setGroupInfoOpen(false), []);
+  const changeLevel = useStableCallback(chat.changeLevel);
+  const unmuteHere = useStableCallback(chat.unmuteHere);
 
   useComposerHeight(rootRef, composerAreaRef);
 
@@ -149,7 +160,6 @@ export function ConversationView({
   const messagesRef = useLatest(messages);
   useNextVoiceNote(groupId, messagesRef);
 
-  const [groupInfoOpen, setGroupInfoOpen] = useState(false);
   const draft = useReplyEdit(groupId, myId, messagesRef);
   const media = useMediaViewer(messagesRef);
   const actions = useMessageActions({
@@ -194,10 +204,10 @@ export function ConversationView({
         searchOpen={search.open}
         onShowGroups={onShowGroups}
         groupsLabel={groupsLabel}
-        onGroupInfo={() => setGroupInfoOpen(true)}
-        onLevel={chat.changeLevel}
-        onUnmuteHere={chat.unmuteHere}
-        onToggleSearch={() => (search.open ? closeSearch() : openSearch())}
+        onGroupInfo={openGroupInfo}
+        onLevel={changeLevel}
+        onUnmuteHere={unmuteHere}
+        onToggleSearch={toggleSearch}
       />
       {/* Always in the page, so that a screen reader hears the text arrive in it. */}
       <div className="cv-notice" role="status">
@@ -257,6 +267,7 @@ export function ConversationView({
             />
           )}
           {showRows && w.atLiveEdge && <PendingMessages items={outbox} />}
+          <OlderPageKeeper rows={w.rows} olderFetching={query.isFetchingPreviousPage} keeping={w.olderPageKeeping} />
         </div>
       </div>
       <ConversationComposer
@@ -270,15 +281,15 @@ export function ConversationView({
       />
       {w.showJump && <JumpToLatest unseen={w.unseen} loading={w.loadingLatest} onClick={w.jumpToLatest} />}
       {drop.dragging && <DropOverlay />}
-      <MessageActionLayer actions={actions} />
-      <GroupInfoDialog
+      <MessageActionLayer layer={actions.layer} />
+      <GroupInfo
         group={group ?? null}
         open={groupInfoOpen}
-        onClose={() => setGroupInfoOpen(false)}
+        onClose={closeGroupInfo}
         level={chat.level}
-        onLevel={chat.changeLevel}
+        onLevel={changeLevel}
         mutedHere={chat.mutedHere}
-        onUnmuteHere={chat.unmuteHere}
+        onUnmuteHere={unmuteHere}
       />
       {media.viewer && <Lightbox items={media.viewer.items} index={media.viewer.index} onClose={media.closeMedia} />}
     </div>

@@ -4,9 +4,10 @@ import { ConfirmDialog } from '../../foundation/ui/ConfirmDialog';
 import { ContextMenu } from '../../foundation/ui/ContextMenu';
 import { ReportDialog } from '../../foundation/ui/ReportDialog';
 import { ReactionPicker } from '../reactions';
+import { memo } from 'react';
 import type { MessageActions } from './use-message-actions';
 
-export function MessageActionLayer({ actions }: { actions: MessageActions }) {
+function ActionLayer({ layer: actions }: { layer: MessageActions['layer'] }) {
   const { menu, picker, hideBlock, reportTarget } = actions;
   return (
     <>
@@ -42,3 +43,6 @@ export function MessageActionLayer({ actions }: { actions: MessageActions }) {
     </>
   );
 }
+
+/** Memoised: renders when a menu, picker or dialog opens or closes, not at every arrival. */
+export const MessageActionLayer = memo(ActionLayer);

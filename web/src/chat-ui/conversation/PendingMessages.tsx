@@ -1,12 +1,13 @@
 // The member's messages still in the outbox, after the loaded ones: each can
 // be sent again after a failure, or given up.
+import { memo } from 'react';
 import { useOutboxActions, type OutboxItem } from '../../chat/outbox';
 import { errorMessage } from '../../foundation/api-error';
 import { stripMentionMarkup } from '../../foundation/mentions';
 import { toast } from '../../foundation/toast';
 import { OutboxBubble } from '../bubbles/OutboxBubble';
 
-export function PendingMessages({ items }: { items: readonly OutboxItem[] }) {
+function PendingList({ items }: { items: readonly OutboxItem[] }) {
   const { retry, remove } = useOutboxActions();
   return items.map((item) => (
     <OutboxBubble
@@ -24,3 +25,6 @@ export function PendingMessages({ items }: { items: readonly OutboxItem[] }) {
     />
   ));
 }
+
+/** Memoised: renders when the group's outbox changes, not at every arrival. */
+export const PendingMessages = memo(PendingList);

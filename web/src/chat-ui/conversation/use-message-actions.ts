@@ -4,7 +4,7 @@
 // and the confirmations those open.
 import { useRouter } from '@tanstack/react-router';
 import { useCallback, useMemo, useState, type MouseEvent, type RefObject } from 'react';
-import { useHideBlock } from '../../chat/hide-block';
+import { hideBlockDialogProps, useHideBlock } from '../../chat/hide-block';
 import { messageKind, myReaction } from '../../chat/message-text';
 import { deleteForEveryone, toggleReaction } from '../../chat/mutations';
 import type { Message } from '../../foundation/schemas';
@@ -99,55 +99,80 @@ export function useMessageActions({ groupId, myId, messagesRef, draft, openMedia
     [nameOf, openMedia, openRowMenu, openMoreMenu, startReply, openPicker, onToggleReaction, onJumpTo],
   );
 
-  // Rebuilt for the message the menu is open on; its entries act only when chosen.
-  const menuItems = menuMessage
-    ? messageMenuItems(menuMessage, {
-        mine: menuMessage.user.id === myId,
-        canEdit: isEditableMessage(menuMessage),
-        onReply: startReply,
-        onReact: (m) => {
-          const row = document.getElementById(`message-${m.id}`);
-          if (row) openPicker(row, m);
-        },
-        onOpenMedia: (m) => m.media_url && openMedia(m.media_url),
-        onEdit: startEdit,
-        onDelete: setConfirmDelete,
-        onReport: setReportTarget,
-        onBlock: (request) => setBlockConfirm(request),
-      })
-    : [];
-
-  const closeMenu = () => {
-    actionsMenu.close();
-    setMenuMessage(null);
-  };
-  // The picker closes with the pick; the focus, on its button until then, goes back to writing.
-  const pickReaction = (emoji: string | null) => {
-    if (picker) void toggleReaction(groupId, picker.message, myId, emoji);
-    focusComposer();
-  };
-  // A message deleted while being edited leaves the edit.
-  const deleteConfirmed = () => {
-    const m = confirmDelete;
-    setConfirmDelete(null);
-    if (!m) return;
-    if (editing?.id === m.id) cancelEdit();
-    void deleteForEveryone(groupId, m);
-  };
-
-  return {
-    callbacks,
-    menu: { anchor: menuMessage ? actionsMenu.anchor : null, items: menuItems, close: closeMenu },
-    picker: picker && { anchor: picker.anchor, current: myReaction(picker.message.reactions, myId) },
-    pickReaction,
-    closePicker: () => setPicker(null),
-    deleteAsked: confirmDelete !== null,
-    cancelDelete: () => setConfirmDelete(null),
-    deleteConfirmed,
-    hideBlock,
+  const { anchor: menuAnchor, close: menuClose } = actionsMenu;
+  const { confirm: blockConfirm, busy: blockBusy, run: blockRun } = hideBlock;
+  // What the menu, the picker and the dialogs show: built again only when one
+  // of them opens, closes or changes, so that an arrival leaves them alone.
+  const layer = useMemo(() => {
+    // Rebuilt for the message the menu is open on; its entries act only when chosen.
+    const menuItems = menuMessage
+      ? messageMenuItems(menuMessage, {
+          mine: menuMessage.user.id === myId,
+          canEdit: isEditableMessage(menuMessage),
+          onReply: startReply,
+          onReact: (m) => {
+            const row = document.getElementById(`message-${m.id}`);
+            if (row) openPicker(row, m);
+          },
+          onOpenMedia: (m) => m.media_url && openMedia(m.media_url),
+          onEdit: startEdit,
+          onDelete: setConfirmDelete,
+          onReport: setReportTarget,
+          onBlock: (request) => setBlockConfirm(request),
+        })
+      : [];
+    const closeMenu = () => {
+      menuClose();
+      setMenuMessage(null);
+    };
+    // The picker closes with the pick; the focus, on its button until then, goes back to writing.
+    const pickReaction = (emoji: string | null) => {
+      if (picker) void toggleReaction(groupId, picker.message, myId, emoji);
+      focusComposer();
+    };
+    // A message deleted while being edited leaves the edit.
+    const deleteConfirmed = () => {
+      const m = confirmDelete;
+      setConfirmDelete(null);
+      if (!m) return;
+      if (editing?.id === m.id) cancelEdit();
+      void deleteForEveryone(groupId, m);
+    };
+    return {
+      menu: { anchor: menuMessage ? menuAnchor : null, items: menuItems, close: closeMenu },
+      picker: picker && { anchor: picker.anchor, current: myReaction(picker.message.reactions, myId) },
+      pickReaction,
+      closePicker: () => setPicker(null),
+      deleteAsked: confirmDelete !== null,
+      cancelDelete: () => setConfirmDelete(null),
+      deleteConfirmed,
+      hideBlock: { confirm: blockConfirm, setConfirm: setBlockConfirm, run: blockRun, dialogProps: hideBlockDialogProps(blockConfirm), busy: blockBusy },
+      reportTarget,
+      closeReport: () => setReportTarget(null),
+    };
+  }, [
+    menuMessage,
+    menuAnchor,
+    menuClose,
+    picker,
+    confirmDelete,
     reportTarget,
-    closeReport: () => setReportTarget(null),
-  };
+    blockConfirm,
+    blockBusy,
+    blockRun,
+    setBlockConfirm,
+    editing,
+    cancelEdit,
+    groupId,
+    myId,
+    startReply,
+    startEdit,
+    openPicker,
+    openMedia,
+    focusComposer,
+  ]);
+
+  return { callbacks, layer };
 }
 
 export type MessageActions = ReturnType<typeof useMessageActions>;

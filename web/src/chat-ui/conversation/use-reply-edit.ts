@@ -1,7 +1,7 @@
 // The composer's mode: replying to a message, editing one of the member's own,
 // or neither. Starting one mode leaves the other; ↑ in an empty composer edits
 // the newest message the member may still edit.
-import { useCallback, useState, type RefObject } from 'react';
+import { useCallback, useMemo, useState, type RefObject } from 'react';
 import { editMessage } from '../../chat/mutations';
 import type { Message } from '../../foundation/schemas';
 import { isEditableMessage } from './editable';
@@ -57,5 +57,8 @@ export function useReplyEdit(groupId: number, myId: number, messagesRef: RefObje
     [editing, groupId],
   );
 
-  return { replyTo, editing, startReply, startEdit, cancelReply, cancelEdit, editNewestOwn, saveEdit };
+  return useMemo(
+    () => ({ replyTo, editing, startReply, startEdit, cancelReply, cancelEdit, editNewestOwn, saveEdit }),
+    [replyTo, editing, startReply, startEdit, cancelReply, cancelEdit, editNewestOwn, saveEdit],
+  );
 }

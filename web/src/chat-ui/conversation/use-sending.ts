@@ -2,7 +2,7 @@
 // on the view) and voice notes go to the outbox as a reply when one is being
 // written. A send that went through leaves the reply and follows the new
 // message down; one that failed says why.
-import { useCallback } from 'react';
+import { useCallback, useMemo } from 'react';
 import { replySnapshot } from '../../chat/message-text';
 import { useOutboxActions } from '../../chat/outbox';
 import type { VoiceNoteResult } from '../../chat/voice/recorder';
@@ -29,7 +29,7 @@ export function useSending({ groupId, replyTo, cancelReply, windowAfterSend }: S
     cancelReply();
     windowAfterSend();
   }, [cancelReply, windowAfterSend]);
-  const reply = replyTo ? replySnapshot(replyTo) : undefined;
+  const reply = useMemo(() => (replyTo ? replySnapshot(replyTo) : undefined), [replyTo]);
   const outbox = useOutboxActions();
 
   const send = useCallback(
@@ -69,5 +69,5 @@ export function useSending({ groupId, replyTo, cancelReply, windowAfterSend }: S
     [outbox, groupId, reply, afterSend],
   );
 
-  return { send, sendFiles, sendVoice };
+  return useMemo(() => ({ send, sendFiles, sendVoice }), [send, sendFiles, sendVoice]);
 }

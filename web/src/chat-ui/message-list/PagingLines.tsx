@@ -1,5 +1,6 @@
 // The lines above and below the rendered rows: a page loading, a failed page
 // with its retry, more history in either direction, or the beginning.
+import { memo } from 'react';
 import { Spinner } from '../../foundation/ui/Spinner';
 
 // Plain functions, not components: each line stays one div whatever it shows,
@@ -34,7 +35,7 @@ export interface OlderLineProps {
   onRetry: () => void;
 }
 
-export function OlderLine({ fetching, failed, atFirstRow, hasOlder, anyLoaded, groupName, onRetry }: OlderLineProps) {
+function OlderPagingLine({ fetching, failed, atFirstRow, hasOlder, anyLoaded, groupName, onRetry }: OlderLineProps) {
   if (fetching) return loadingLine();
   if (failed && atFirstRow) return failedLine('older', onRetry);
   if (!atFirstRow || hasOlder) return <div className="ml-paging">Scroll up for older messages</div>;
@@ -50,9 +51,13 @@ export interface NewerLineProps {
   onRetry: () => void;
 }
 
-export function NewerLine({ fetching, atLiveEdge, failed, reachesEnd, onRetry }: NewerLineProps) {
+function NewerPagingLine({ fetching, atLiveEdge, failed, reachesEnd, onRetry }: NewerLineProps) {
   if (fetching) return loadingLine();
   if (atLiveEdge) return null;
   if (failed && reachesEnd) return failedLine('newer', onRetry);
   return <div className="ml-paging">Scroll down for newer messages</div>;
 }
+
+// Memoised: the rows change at every arrival, the lines around them seldom.
+export const OlderLine = memo(OlderPagingLine);
+export const NewerLine = memo(NewerPagingLine);

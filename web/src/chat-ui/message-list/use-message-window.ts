@@ -7,6 +7,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import { activeChat } from '../../chat/active-chat';
 import type { Message } from '../../foundation/schemas';
 import type { DividerState } from './divider';
+import type { OlderPageKeeping } from './OlderPageKeeper';
 import { useMemberInteraction, type MemberInteraction } from './member-interaction';
 import { distanceFromBottom, rowElementId } from './scroll-dom';
 import { useAnchoring } from './use-anchoring';
@@ -61,6 +62,8 @@ export interface MessageWindow extends MemberInteraction {
   retryOlder: () => void;
   retryNewer: () => void;
   onScroll: () => void;
+  /** For `OlderPageKeeper`, rendered beside the rows. */
+  olderPageKeeping: OlderPageKeeping;
 }
 
 export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
@@ -148,6 +151,19 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
     flash: highlight.flash,
   });
   const interaction = useMemberInteraction(intentRef);
+
+  const { keep } = anchoring;
+  const olderPageKeeping = useMemo<OlderPageKeeping>(
+    () => ({
+      armed: () => intentRef.current.shiftAfterOlder && liveRef.current.start === 0,
+      scroller: () => scrollerRef.current,
+      keep: (scroller, anchor) => {
+        intentRef.current.shiftAfterOlder = false;
+        keep(scroller, anchor, 0);
+      },
+    }),
+    [scrollerRef, keep],
+  );
 
   // The layout step after every render; the first rule that applies wins, and
   // each consumes its intent, so a render it causes finds nothing more to do.
@@ -263,6 +279,7 @@ export function useMessageWindow(o: MessageWindowOptions): MessageWindow {
     retryOlder: paging.retryOlder,
     retryNewer: paging.retryNewer,
     onScroll,
+    olderPageKeeping,
     ...interaction,
   };
 }

@@ -7,7 +7,15 @@ import { errorMessage } from '../../foundation/api-error';
 import { toast } from '../../foundation/toast';
 import { distanceFromBottom } from './scroll-dom';
 import type { LiveWindow, PagedMessages, WindowIntent } from './window-intent';
-import { latestWindow, NEAR_EDGE_PX, shiftDown, shiftUp, type WindowIds } from './window-math';
+import { latestWindow, NEAR_EDGE_PX, shiftDown, shiftUp, WINDOW_STEP, type WindowIds } from './window-math';
+
+/**
+ * Rows left above the window below which the older pages are fetched ahead,
+ * while the member scrolls: two moves of the window, so that a fast scroll up
+ * finds the rows of its next move loaded instead of waiting at the first
+ * loaded row for the service (a page holds 50 messages, a move takes 120).
+ */
+const PREFETCH_ROWS = 2 * WINDOW_STEP;
 
 export interface PagingOptions {
   intentRef: RefObject<WindowIntent>;
@@ -134,11 +142,18 @@ export function usePaging({ intentRef, liveRef, scrollerRef, groupId, ids, query
         }
         return;
       }
-      if (el.scrollTop >= NEAR_EDGE_PX) return;
-      if (s.start > 0) moveUp();
-      else if (q.hasPreviousPage && !q.isFetchingPreviousPage && !q.isFetchPreviousPageError) {
+      const olderFree = q.hasPreviousPage && !q.isFetchingPreviousPage && !q.isFetchPreviousPageError;
+      if (el.scrollTop >= NEAR_EDGE_PX) {
+        if (i.interacted && s.start > 0 && s.start < PREFETCH_ROWS && olderFree) void q.fetchPreviousPage({ cancelRefetch: false });
+        return;
+      }
+      if (s.start > 0) {
+        moveUp();
+        if (i.interacted && olderFree && s.start - WINDOW_STEP < PREFETCH_ROWS) void q.fetchPreviousPage({ cancelRefetch: false });
+      } else if (q.hasPreviousPage && !q.isFetchPreviousPageError) {
+        // A page fetched ahead may be on its way already: the window moves into it once it is here.
         i.shiftAfterOlder = true;
-        void q.fetchPreviousPage({ cancelRefetch: false });
+        if (!q.isFetchingPreviousPage) void q.fetchPreviousPage({ cancelRefetch: false });
       }
     },
     [intentRef, liveRef, moveWindow, moveUp],
