@@ -164,7 +164,7 @@ class ChatScenario(ServiceCase):
 
     def sign_in(self, s):
         wait_for(lambda: self.at(s, "/login?redirect=%2F"), timeout=20, what="the sign-in page")
-        wait_for(lambda: s.execute(FILL_INPUT, "input[type=email]", MEMBER), what="the e-mail field")
+        wait_for(lambda: s.execute(FILL_INPUT, "input[autocomplete=email]", MEMBER), what="the e-mail field")
         self.assertTrue(s.execute(CLICK_BUTTON, "Send magic link"))
         code = lambda: api("GET", f"_dev/mailbox?email={MEMBER}")["code"]
         wait_for(lambda: s.execute(FILL_INPUT, "input[autocomplete=off]", code()), what="the code field")

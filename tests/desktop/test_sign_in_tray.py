@@ -69,7 +69,7 @@ class SignInAndTray(ServiceCase):
 
     def test_sign_in_on_the_page_then_the_tray_follows_the_unread_counts(self):
         s = self.signed_in_page()
-        wait_for(lambda: s.execute(FILL_INPUT, "input[type=email]", MEMBER), what="the e-mail field")
+        wait_for(lambda: s.execute(FILL_INPUT, "input[autocomplete=email]", MEMBER), what="the e-mail field")
         self.assertTrue(s.execute(CLICK, "Send magic link"))
         wait_for(lambda: s.execute(FILL_INPUT, "input[autocomplete=off]",
                                    api("GET", f"_dev/mailbox?email={MEMBER}")["code"]),

@@ -167,7 +167,7 @@ class Walkthrough(ServiceCase):
 
     def sign_in(self, s):
         self.wait_at(s, r"/login\?redirect=%2F", "the sign-in page")
-        wait_for(lambda: s.execute(FILL_INPUT, "input[type=email]", MEMBER), what="the e-mail field")
+        wait_for(lambda: s.execute(FILL_INPUT, "input[autocomplete=email]", MEMBER), what="the e-mail field")
         self.shot(s, "01-sign-in")
         self.assertTrue(s.execute(CLICK_BUTTON, "^Send magic link$"))
         code = wait_for(lambda: self.mailbox_code(), what="the code in the service's mailbox")
