@@ -50,6 +50,9 @@ window.addEventListener('unhandledrejection', (e) => seen.push(`${where()} unhan
 return true;
 """
 SEEN = "return window.__walkSeen || null"
+# The seed's pictures that were never stored, there to show the pages' placeholders: their
+# failed loads are the data's, not a page's fault.
+SEEDED_GONE = re.compile(r"failed to load: <img> \S+/storage/seed/\S+-gone\.(png|jpg)$")
 
 # A button by its text or label, or a link by its address; the first one shown.
 CLICK_BUTTON = """
@@ -225,7 +228,7 @@ class Walkthrough(ServiceCase):
             self.visit(s, f"{number}-settings-{section}", f"/settings/{section}",
                        "return document.querySelector('main h1, main h2, h1, h2') !== null")
 
-        reported = (s.execute(SEEN) or [])
+        reported = [r for r in (s.execute(SEEN) or []) if not SEEDED_GONE.search(r)]
         self.assertEqual(reported, [], "the pages reported:\n" + "\n".join(reported))
 
     def test_find_in_page_on_a_settings_page_shows_real_matches(self):
