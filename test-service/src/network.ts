@@ -6,6 +6,8 @@
 // them: a later answer or frame on the same connection never overtakes an
 // earlier one, as on one TCP stream.
 
+import { seededRandom } from './random';
+
 export interface NetworkSettings {
   /** Milliseconds every answer and frame spends on its way, before jitter. */
   baseMs: number;
@@ -17,23 +19,11 @@ export interface NetworkSettings {
 
 export const NO_NETWORK: NetworkSettings = { baseMs: 0, jitter: 0, seed: 1 };
 
-/** mulberry32: small, fast and good enough to spread delays. */
-function random(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 export class Network {
   private next: () => number;
 
   constructor(readonly settings: NetworkSettings = NO_NETWORK) {
-    this.next = random(settings.seed);
+    this.next = seededRandom(settings.seed);
   }
 
   get on(): boolean {

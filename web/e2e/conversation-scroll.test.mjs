@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { it } from 'node:test';
 import { BIG, conversationSuite, rowCount, rowIds, rowsSettled, SCROLLER, WAIT_MS } from './conversation-page.mjs';
+import { NETWORK } from './service.mjs';
 
 const t = conversationSuite();
 
@@ -91,6 +92,8 @@ it('reading back past a message that reached the service late: each older page l
   assert.equal(answer.status, 200, JSON.stringify(answer.body));
   const late = answer.body.data;
   assert.equal(await page.evaluate(([g, r]) => window.fixture.arrive(g, r), [BIG, late]), 'added');
+  // Each older page then takes a member's round trip, so the view is read while one is on its way.
+  await t.service.setNetwork(NETWORK);
 
   const loadedCount = () => page.evaluate((g) => window.fixture.loaded(g).count, BIG);
   for (let step = 0; step < 3; step++) {
@@ -118,5 +121,6 @@ it('reading back past a message that reached the service late: each older page l
     assert.ok(now.scrollTop > 120, `step ${step}: the view moved with its rows away from the top (${now.scrollTop})`);
     assert.ok((await rowCount(page)) <= 300);
   }
+  await t.service.setNetwork(null);
   await page.close();
 });

@@ -10,6 +10,7 @@ import { sampleMedia, VIDEO, VOICE_NOTE } from './sample-media';
 import { addNotification, type NotificationTypeName } from './notify';
 import type { GroupRow, MessageRow, PostRow, UserRow } from './types';
 import { textMessageRow } from './message-row';
+import { seededRandom } from '../random';
 
 export const SEEDS = ['default'] as const;
 export type SeedName = (typeof SEEDS)[number];
@@ -37,17 +38,6 @@ export const DEFAULT_SEED = {
 
 const MINUTE = 60_000;
 const DAY = 24 * 60 * MINUTE;
-
-function random(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const PEOPLE: Array<[string, string, string, string, string]> = [
   // name, e-mail local part, job title, company, location
@@ -108,7 +98,7 @@ export function seed(ctx: ServiceContext, name: SeedName): void {
 
 function seedDefault(ctx: ServiceContext): void {
   const { store, storage } = ctx;
-  const rand = random(20_240_601);
+  const rand = seededRandom(20_240_601);
   const pick = <T>(list: readonly T[]): T => list[Math.floor(rand() * list.length)]!;
   const start = ctx.now();
   const iso = (msAgo: number) => new Date(start - msAgo).toISOString();
