@@ -123,6 +123,11 @@ def subscribers(channel):
     return api("GET", f"_dev/realtime/subscribers?channel={urllib.parse.quote(channel)}")["subscribers"]
 
 
+def joined(channel):
+    """How many times a connection has joined a realtime channel since the service started."""
+    return api("GET", f"_dev/realtime/subscribers?channel={urllib.parse.quote(channel)}")["joined"]
+
+
 def open_signed_in(s, email, path, token=None, stored=None, timeout=PATIENCE):
     """The started page of session `s` given the sign-in of `email` (through the service's
     mailbox unless `token` is given) and further `stored` values, then opened at `path`

@@ -9,7 +9,7 @@ import unittest
 
 from dbus_tray import panel, pump_until, wait_for_item
 from harness import OUTPUT, SIGNED_IN_FRAME, alive, children, cmdline, printed, start_program, stop, wait_for
-from local_service import ServiceCase, api, open_signed_in, subscribers, token_for
+from local_service import ServiceCase, api, joined, open_signed_in, subscribers, token_for
 from notification_server import NotificationServer
 from test_single_instance import visible_windows
 
@@ -22,6 +22,8 @@ ROUTE = "/partners"
 # outside: the program's trace of its loads and addresses, the member's realtime
 # connection at the local service, and the alerts at the notification server.
 TRACE = {"BRINDLEMOOR_TRACE_LOAD": "1"}
+CHANNEL = f"App.Models.Group.{WELCOME}"
+CRASH_SEEN = b"the page's process ended: it crashed"
 
 
 def web_processes(program):
@@ -42,6 +44,7 @@ class PageProcess(ServiceCase):
         wait_for(lambda: subscribers(f"App.Models.Group.{WELCOME}") == 0, what="the driven run to end")
 
     def start_on_route(self):
+        self.joins = joined(CHANNEL)
         program = start_program(self.home, f"brindlemoor:/{ROUTE}", env=TRACE)
         self.addCleanup(stop, program)
         wait_for_item(self.watcher)
@@ -59,17 +62,21 @@ class PageProcess(ServiceCase):
 
     def wait_signed_in_on_route(self, program, loads):
         wait_for(lambda: len(self.loads(program)) == loads, what=f"load {loads} of the page")
-        wait_for(lambda: subscribers(f"App.Models.Group.{WELCOME}") > 0, what="the member's realtime connection")
+        wait_for(lambda: joined(CHANNEL) > self.joins, what="the member's realtime connection of this load")
         wait_for(lambda: self.address(program) == "app://localhost" + ROUTE, what=f"the page on {ROUTE}")
 
     def kill_page(self, program):
-        """Kills the page's web process, as a crash would, and answers once the member's
-        realtime connection went with it."""
+        """Kills the page's web process, as a crash would, and answers once the program has
+        seen it end. The dead page's realtime connection is the network process's to close,
+        and it may still be open when the new page joins, so the new page is told by a join
+        counted after the kill, not by the old connection's end."""
+        ended = printed(program).count(CRASH_SEEN)
+        self.joins = joined(CHANNEL)
         pages = wait_for(lambda: web_processes(program.pid), what="the page's web process")
         for pid in pages:
             os.kill(pid, signal.SIGKILL)
         wait_for(lambda: not any(alive(pid) for pid in pages), what="the web process to end")
-        wait_for(lambda: subscribers(f"App.Models.Group.{WELCOME}") == 0, what="the page's connection to end")
+        wait_for(lambda: printed(program).count(CRASH_SEEN) > ended, what="the program to see the page's process end")
 
     def alert_comes(self, text):
         before = len(self.alerts.notices())

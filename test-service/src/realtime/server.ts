@@ -54,6 +54,7 @@ export class RealtimeServer {
   private readonly wss = new WebSocketServer({ noServer: true, maxPayload: MAX_CLIENT_FRAME_BYTES });
   private readonly connections = new Map<string, Connection>();
   private readonly channels = new Map<string, Set<Connection>>();
+  private readonly joined = new Map<string, number>();
   private refuseUntil = 0;
   private sweeper: NodeJS.Timeout | null = null;
   port = 0;
@@ -100,6 +101,11 @@ export class RealtimeServer {
 
   subscriberCount(channel: string): number {
     return this.channels.get(channel)?.size ?? 0;
+  }
+
+  /** How many subscriptions the channel has had since the start, so a test can tell a new listener from one that lingers. */
+  joinedCount(channel: string): number {
+    return this.joined.get(channel) ?? 0;
   }
 
   get connectionCount(): number {
@@ -201,6 +207,7 @@ export class RealtimeServer {
       return;
     }
     connection.channels.add(channel);
+    this.joined.set(channel, (this.joined.get(channel) ?? 0) + 1);
     let subscribers = this.channels.get(channel);
     if (!subscribers) this.channels.set(channel, (subscribers = new Set()));
     subscribers.add(connection);

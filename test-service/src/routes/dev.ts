@@ -118,7 +118,7 @@ export async function handleDev(ctx: ServiceContext, req: IncomingMessage, path:
   // How many connections listen on a channel, so a test can wait until a page has joined it.
   if (path === 'realtime/subscribers' && method === 'GET') {
     const channel = query.get('channel') ?? '';
-    return ok({ channel, subscribers: ctx.realtime.subscriberCount(channel) });
+    return ok({ channel, subscribers: ctx.realtime.subscriberCount(channel), joined: ctx.realtime.joinedCount(channel) });
   }
 
   if (path === 'realtime/drop' && method === 'POST') {
