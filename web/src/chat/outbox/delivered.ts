@@ -32,7 +32,7 @@ export interface DeliveryLookup {
  * answer at all, or a gateway that gave up waiting for the service.
  */
 export function mayHaveBeenStored(error: unknown): boolean {
-  return error instanceof ApiError && (error.status === 0 || error.status === 502 || error.status === 504);
+  return error instanceof ApiError && (error.isNetwork || error.status === 502 || error.status === 504);
 }
 
 /** The last segment of an uploaded file's path or address (a name the upload made up, unique to it). */
