@@ -5,20 +5,13 @@ reading an older stretch stays once "Jump to latest" lands; another member's del
 during an older-page fetch stays once that page lands."""
 from harness import BOOTED, FILL_INPUT, WebDriverError, wait_for
 from local_service import NETWORK, SIGN_IN, ServiceCase, api, network_option, token_for
+from test_chat_scenario import CLICK_BUTTON
 from test_sign_in_tray import MEMBER
 
 OTHER = "bea@brindlemoor.test"
 BIG = 7
 MESSAGES = f"api/chat-groups/{BIG}/messages"
 ROWS = ".cv-scroller [id^='message-']"
-CLICK_BUTTON = """
-const [text, scope] = arguments;
-const button = [...document.querySelectorAll((scope || '') + ' button')]
-  .find(b => (b.textContent.trim() === text || b.getAttribute('aria-label') === text) && !b.disabled);
-if (!button) return false;
-button.click();
-return true;
-"""
 ROW_TEXT = "const r = document.getElementById('message-' + arguments[0]); return r ? r.textContent : null;"
 TEXT_SHOWN = "return document.body.textContent.includes(arguments[0]);"
 JUMP = "return document.querySelector('.ml-jump') !== null;"
