@@ -97,7 +97,9 @@ describe('the window keys and banners against the local service', () => {
     await page.keyboard.type('dark');
     assert.equal(await page.getByRole('combobox', { name: 'Jump to' }).inputValue(), 'dark');
     await page.keyboard.press('Escape');
-    // With the modal gone, the key opens the bar again.
+    // With the modal gone, the key opens the bar again (once it is gone: the key
+    // pressed while the switcher still closes belongs to it, as above).
+    await page.getByRole('dialog', { name: 'Jump to a conversation, partner or page' }).waitFor({ state: 'hidden' });
     await page.keyboard.press('Control+f');
     await findBar.waitFor();
     await page.close();
