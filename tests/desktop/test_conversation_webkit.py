@@ -19,6 +19,9 @@ from harness import BOOTED, WebDriverError, wait_for
 from local_service import SERVICE, SIGN_IN, ServiceCase, api as call, token_for
 from test_sign_in_tray import MEMBER
 
+# The page's wait after the first seen row before one receipt request carries all seen meanwhile.
+RECEIPT_BATCH_MS = 600
+
 OTHER = "bea@brindlemoor.test"
 BIG = 7
 MANY_UNREAD = 2
@@ -404,16 +407,27 @@ class ConversationInTheProgram(ServiceCase):
         s.execute("delete document.hasFocus; window.dispatchEvent(new Event('focus'));")
         wait_for(lambda: len(receipts()) == 2, what="the receipt on return")
 
-        s.execute_async("""
+        # A step a frame, and the time from the first step to the frame after the last: rows
+        # seen within one batch delay of the first go in one request. On a machine so busy that
+        # the frames of the scroll outlast the delay, a second request is right.
+        span = s.execute_async("""
             const done = arguments[arguments.length - 1];
             const el = document.querySelector('.cv-scroller');
+            const began = performance.now();
             let step = 0;
-            const tick = () => { el.scrollTop += el.clientHeight / 2; if (++step < 5) setTimeout(tick, 80); else done(true); };
+            const tick = () => {
+              el.scrollTop += el.clientHeight / 2;
+              if (++step < 5) requestAnimationFrame(tick);
+              else requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - began)));
+            };
             tick();""")
         wait_for(lambda: any(r["message_ids"] is None for r in call("GET", f"_dev/reads?group_id={QUIET}")),
                  what="the group read")
         sent = receipts()
-        self.assertEqual(len(sent), 3, "one request for the quick scroll")
+        if span < RECEIPT_BATCH_MS - 100:
+            self.assertEqual(len(sent), 3, f"one request for the quick scroll ({span:.0f} ms)")
+        else:
+            self.assertLessEqual(len(sent), 4, f"the scroll's frames took {span:.0f} ms, over one batch delay")
         ids = [i for r in sent for i in r["message_ids"]]
         self.assertEqual(len(ids), len(set(ids)))
 
