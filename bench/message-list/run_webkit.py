@@ -61,6 +61,64 @@ const frame = (now) => { window.__gaps.push(now - last); last = now; window.__fr
 window.__frames = requestAnimationFrame(frame);
 """
 TAKE_GAPS = "cancelAnimationFrame(window.__frames); return window.__gaps;"
+# With BENCH_TRACE set: where each frame's time went. The page's own animation-frame
+# callbacks are timed (the function is wrapped once, so every later request goes through
+# it), and a message posted from the frame callback lands after the rendering update
+# (callbacks, style, layout, paint) has ended. Per frame: [gap before it, the rendering
+# update, the page's callbacks in it]; a long gap is the previous frame's update plus the
+# tasks run after it.
+WATCH_TRACE = """
+if (!window.__rafOrig) {
+  const orig = window.requestAnimationFrame.bind(window);
+  window.__rafOrig = orig;
+  window.__appRaf = 0;
+  window.requestAnimationFrame = (cb) => orig((t) => {
+    const a = performance.now();
+    try { cb(t); } finally { window.__appRaf += performance.now() - a; }
+  });
+}
+window.__trace = [];
+const channel = new MessageChannel();
+let last = performance.now(), began = 0, gap = 0;
+const rows = document.getElementsByClassName('msg-row');
+channel.port1.onmessage = () => {
+  window.__trace.push([gap, performance.now() - began, window.__appRaf, rows.length]);
+  window.__appRaf = 0;
+};
+const frame = (now) => {
+  gap = now - last; last = now; began = now;
+  channel.port2.postMessage(0);
+  window.__frames = window.__rafOrig(frame);
+};
+window.__appRaf = 0;
+window.__frames = window.__rafOrig(frame);
+"""
+TAKE_TRACE = "cancelAnimationFrame(window.__frames); return window.__trace;"
+TRACE = bool(os.environ.get("BENCH_TRACE"))
+
+
+def watch(s):
+    s.execute(WATCH_TRACE if TRACE else WATCH_FRAMES)
+
+
+def take(s, name):
+    """The frame gaps since `watch`; with BENCH_TRACE, also prints where the time went."""
+    if not TRACE:
+        return s.execute(TAKE_GAPS)
+    trace = s.execute(TAKE_TRACE)
+    if os.environ.get("BENCH_TRACE_DIR"):
+        with open(os.path.join(os.environ["BENCH_TRACE_DIR"], f"{name.replace(' ', '-')}.json"), "w") as out:
+            json.dump(trace, out)
+    gaps = [t[0] for t in trace]
+    def mean(xs):
+        return sum(xs) / len(xs) if xs else 0.0
+    # A gap's work is the frame before it: its update and what ran after.
+    long = [(trace[i][0], trace[i - 1][1], trace[i - 1][2]) for i in range(1, len(trace)) if trace[i][0] > 33]
+    print(f"    trace {name}: {len(trace)} frames; per frame: update {mean([t[1] for t in trace]):.1f} ms "
+          f"(page callbacks {mean([t[2] for t in trace]):.1f}); {len(long)} gaps over 33 ms: gap {mean([g for g, _, _ in long]):.1f}, "
+          f"update before it {mean([u for _, u, _ in long]):.1f} (callbacks {mean([c for _, _, c in long]):.1f}), "
+          f"rest {mean([g - u for g, u, _ in long]):.1f}")
+    return gaps
 # Scrolls up by 60 px every 50 ms, as a wheel turned steadily would, for arguments[0] ms.
 WHEEL_UP = """
 const [ms, done] = [arguments[0], arguments[arguments.length - 1]];
@@ -261,9 +319,9 @@ def main():
 
         # 0. Idle at the bottom.
         s.set_script_timeout(IDLE_MS + WHEEL_MS + 30_000)
-        s.execute(WATCH_FRAMES)
+        watch(s)
         s.execute_async("const done = arguments[arguments.length - 1]; setTimeout(() => done(true), arguments[0]);", IDLE_MS)
-        idle = s.execute(TAKE_GAPS)
+        idle = take(s, "idle")
         print(f"idle at the bottom for {IDLE_MS / 1000:.0f} s: {gaps_line(idle, idle)}")
 
         figures = {"idle": frame_figures(idle)}
@@ -282,10 +340,10 @@ def main():
                 s.execute(SHOW_COPY, which == "copy")
                 settle(s)
                 first = s.execute(STATE)["first"]
-                s.execute(WATCH_FRAMES)
+                watch(s)
                 perf = perf_during(f"{which}-{speed}", SPEED_MS)
                 s.execute_async(SCROLL_UP_AT, speed, ".cv-scroller" if which == "live" else ".bench-static-copy", SPEED_MS)
-                gaps = s.execute(TAKE_GAPS)
+                gaps = take(s, f"{which} {speed}")
                 if perf:
                     perf.wait(timeout=60)
                 figures[f"{which} {speed}"] = frame_figures(gaps)
@@ -311,7 +369,7 @@ def main():
         # 4. 20 a second for 10 s at the bottom, through the service and the realtime server.
         s.execute(TO_BOTTOM)
         settle(s)
-        s.execute(WATCH_FRAMES)
+        watch(s)
         seen = []
         begin = time.monotonic()
         for i in range(200):
@@ -324,7 +382,7 @@ def main():
         wait_for(lambda: s.execute(STATE)["last"] == last["id"], timeout=30, what="the last arrival")
         settle(s)
         end = s.execute(STATE)
-        gaps = s.execute(TAKE_GAPS)
+        gaps = take(s, "arrivals")
         arrivals = frame_figures(gaps)
         print(f"{rate:.1f} arrivals a second for 10 s at the bottom: {min(seen)}..{max(seen + [end['rows']])} rows in the page, "
               f"{end['distance']:.0f} px from the bottom at the end; {gaps_line(gaps, idle)}")
