@@ -65,7 +65,8 @@ TAKE_GAPS = "cancelAnimationFrame(window.__frames); return window.__gaps;"
 # callbacks are timed (the function is wrapped once, so every later request goes through
 # it), and a message posted from the frame callback lands after the rendering update
 # (callbacks, style, layout, paint) has ended. Per frame: [gap before it, the rendering
-# update, the page's callbacks in it]; a long gap is the previous frame's update plus the
+# update, the page's callbacks in it, the message rows in the page, the time in the
+# scroller's scroll handlers]; a long gap is the previous frame's update plus the
 # tasks run after it.
 WATCH_TRACE = """
 if (!window.__rafOrig) {
@@ -76,14 +77,21 @@ if (!window.__rafOrig) {
     const a = performance.now();
     try { cb(t); } finally { window.__appRaf += performance.now() - a; }
   });
+  // A scroll event's handlers on the scroller: from the capture on the document to a
+  // listener of the scroller's own added after the page's.
+  window.__appScroll = 0;
+  let began = 0;
+  document.addEventListener('scroll', () => { began = performance.now(); }, {capture: true, passive: true});
+  document.querySelector('.cv-scroller').addEventListener('scroll', () => { window.__appScroll += performance.now() - began; }, {passive: true});
 }
 window.__trace = [];
 const channel = new MessageChannel();
 let last = performance.now(), began = 0, gap = 0;
 const rows = document.getElementsByClassName('msg-row');
 channel.port1.onmessage = () => {
-  window.__trace.push([gap, performance.now() - began, window.__appRaf, rows.length]);
+  window.__trace.push([gap, performance.now() - began, window.__appRaf, rows.length, window.__appScroll]);
   window.__appRaf = 0;
+  window.__appScroll = 0;
 };
 const frame = (now) => {
   gap = now - last; last = now; began = now;
@@ -91,6 +99,7 @@ const frame = (now) => {
   window.__frames = window.__rafOrig(frame);
 };
 window.__appRaf = 0;
+window.__appScroll = 0;
 window.__frames = window.__rafOrig(frame);
 """
 TAKE_TRACE = "cancelAnimationFrame(window.__frames); return window.__trace;"
@@ -117,7 +126,7 @@ def take(s, name):
     print(f"    trace {name}: {len(trace)} frames; per frame: update {mean([t[1] for t in trace]):.1f} ms "
           f"(page callbacks {mean([t[2] for t in trace]):.1f}); {len(long)} gaps over 33 ms: gap {mean([g for g, _, _ in long]):.1f}, "
           f"update before it {mean([u for _, u, _ in long]):.1f} (callbacks {mean([c for _, _, c in long]):.1f}), "
-          f"rest {mean([g - u for g, u, _ in long]):.1f}")
+          f"rest {mean([g - u for g, u, _ in long]):.1f}; scroll handlers {mean([t[4] for t in trace]):.1f} ms a frame")
     return gaps
 # Scrolls up by 60 px every 50 ms, as a wheel turned steadily would, for arguments[0] ms.
 WHEEL_UP = """
