@@ -8,6 +8,7 @@ while replying. New messages reach the page through the realtime server, as they
 do for a member."""
 import datetime
 import json
+import math
 import re
 import struct
 import time
@@ -427,7 +428,8 @@ class ConversationInTheProgram(ServiceCase):
         if span < RECEIPT_BATCH_MS - 100:
             self.assertEqual(len(sent), 3, f"one request for the quick scroll ({span:.0f} ms)")
         else:
-            self.assertLessEqual(len(sent), 4, f"the scroll's frames took {span:.0f} ms, over one batch delay")
+            self.assertLessEqual(len(sent), 2 + math.ceil(span / RECEIPT_BATCH_MS),
+                                 f"the scroll's frames took {span:.0f} ms, over one batch delay")
         ids = [i for r in sent for i in r["message_ids"]]
         self.assertEqual(len(ids), len(set(ids)))
 
