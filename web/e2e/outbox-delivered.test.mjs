@@ -8,11 +8,11 @@ import { after, before, describe, it } from 'node:test';
 import { until } from './browser.mjs';
 import { FIXTURES } from './places.mjs';
 import { MEMBER_EMAIL, NETWORK } from './service.mjs';
+import { storedOutbox } from './outbox-store.mjs';
 import { openSignedIn, startOnService } from './signed-in.mjs';
 
 const GROUP = 5;
 const MESSAGES = `api/chat-groups/${GROUP}/messages`;
-const STORE_KEY = `outbox:${MEMBER_EMAIL}`;
 // An answer composed after this is set takes this long: the test's time to quit or end the session while it travels.
 const SLOW = { base_ms: 10_000, jitter: 0, seed: 1 };
 const FAILED = ['Not sent', 'Network error'];
@@ -30,27 +30,6 @@ async function watchFailures(page) {
   };
   await page.addInitScript(watch, FAILED);
   await page.evaluate(watch, FAILED);
-}
-
-/** Whether the page still stores an outbox list for the member. */
-function storesOutbox(page) {
-  return page.evaluate(
-    (key) =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open('brindlemoor', 1);
-        open.onupgradeneeded = () => open.result.createObjectStore('kv');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const request = open.result.transaction('kv').objectStore('kv').get(key);
-          request.onsuccess = () => {
-            open.result.close();
-            resolve(request.result !== undefined);
-          };
-          request.onerror = () => reject(request.error);
-        };
-      }),
-    STORE_KEY,
-  );
 }
 
 describe('a delivered send is never offered again', () => {
@@ -100,7 +79,7 @@ describe('a delivered send is never offered again', () => {
   async function deliveredOnce(page, content) {
     await until(async () => (await timesAtService(content)) === 1, 'the message at the service');
     await page.locator('.outbox-row').first().waitFor({ state: 'detached' });
-    await until(async () => !(await storesOutbox(page)), 'the stored outbox emptied');
+    await until(async () => (await storedOutbox(page)) === null, 'the stored outbox emptied');
     assert.deepEqual(await page.evaluate(() => window.__failures), []);
     assert.equal(await timesAtService(content), 1);
   }
@@ -115,7 +94,7 @@ describe('a delivered send is never offered again', () => {
     await page.getByRole('dialog').getByRole('button', { name: 'Quit anyway' }).click();
     assert.equal(await page.evaluate(() => window.quit), true);
     // Still on its way, and stored as such for the next start.
-    assert.equal(await storesOutbox(page), true);
+    assert.notEqual(await storedOutbox(page), null);
     // The program ends before the answer comes; the next start restores the list.
     await page.reload({ waitUntil: 'load' });
     await faults({ network: NETWORK });

@@ -9,11 +9,11 @@ import { ArrayBufferTarget, Muxer } from 'mp4-muxer';
 import { until, WAIT_MS } from './browser.mjs';
 import { DIST, FIXTURES, SHOTS } from './places.mjs';
 import { MEMBER_EMAIL } from './service.mjs';
+import { seedOutbox, storedOutbox } from './outbox-store.mjs';
 import { openSignedIn, startOnService, storeSession } from './signed-in.mjs';
 
 const QUIET_GROUP = 5;
 const NOT_SENT = 'Not sent — Brindlemoor closed or you were signed out before it went. Retry to send it.';
-const STORE_KEY = `outbox:${MEMBER_EMAIL}`;
 
 /** A noisy JPEG drawn in the page, large enough to take a while at a slowed upload speed. */
 function drawnJpeg(page) {
@@ -40,49 +40,6 @@ function hevcClip() {
   });
   muxer.finalize();
   return Buffer.from(muxer.target.buffer);
-}
-
-/** The outbox list the page stored for the account, read from its IndexedDB. */
-function storedOutbox(page) {
-  return page.evaluate(
-    (key) =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open('brindlemoor', 1);
-        open.onupgradeneeded = () => open.result.createObjectStore('kv');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const request = open.result.transaction('kv').objectStore('kv').get(key);
-          request.onsuccess = () => {
-            const value = request.result;
-            open.result.close();
-            resolve(Array.isArray(value) ? value.map(({ kind, status, content }) => ({ kind, status, content })) : null);
-          };
-          request.onerror = () => reject(request.error);
-        };
-      }),
-    STORE_KEY,
-  );
-}
-
-function seedOutbox(page, items) {
-  return page.evaluate(
-    ([key, value]) =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open('brindlemoor', 1);
-        open.onupgradeneeded = () => open.result.createObjectStore('kv');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const transaction = open.result.transaction('kv', 'readwrite');
-          transaction.objectStore('kv').put(value, key);
-          transaction.oncomplete = () => {
-            open.result.close();
-            resolve();
-          };
-          transaction.onerror = () => reject(transaction.error);
-        };
-      }),
-    [STORE_KEY, items],
-  );
 }
 
 describe('the outbox against the local service', () => {
