@@ -3,15 +3,12 @@
 // through the gate, the message cache, the group list and the unread counts.
 // Records how long each event's handling takes; the runner reads the page's
 // tasks from the browser's trace.
-import { QueryClientProvider } from '@tanstack/react-query';
-import { createMemoryHistory, createRootRoute, createRoute, createRouter, RouterProvider } from '@tanstack/react-router';
-import { createRoot } from 'react-dom/client';
 import { flattenMessages } from '../../../web/src/chat/cache-editors';
 import { realtimeGate } from '../../../web/src/chat/gate';
 import { flattenPages, useChatGroups, useMessages } from '../../../web/src/chat/queries';
 import { getRealtimeClient } from '../../../web/src/chat/realtime';
 import { useRealtimeSync } from '../../../web/src/chat/realtime-sync';
-import { queryClient } from '../../../web/src/foundation/query-client';
+import { mountLive } from '../../../web/e2e/fixtures/live-groups';
 
 const GROUP = Number(new URLSearchParams(location.search).get('group') ?? '7');
 
@@ -91,14 +88,4 @@ window.bench = {
   },
 };
 
-const root = createRootRoute({ component: Page });
-const router = createRouter({
-  routeTree: root.addChildren([createRoute({ getParentRoute: () => root, path: '$', component: () => null })]),
-  history: createMemoryHistory({ initialEntries: ['/home'] }),
-});
-
-createRoot(document.getElementById('root')!).render(
-  <QueryClientProvider client={queryClient}>
-    <RouterProvider router={router} />
-  </QueryClientProvider>,
-);
+mountLive(Page);
