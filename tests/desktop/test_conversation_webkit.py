@@ -126,6 +126,21 @@ def between(a, b):
     return mid.astimezone(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.") + f"{mid.microsecond // 1000:03d}Z"
 
 
+def open_conversation(s, token, path):
+    """Signs the page of session `s` in with `token` and opens `path`, once its conversation shows rows."""
+    s.wait_script(BOOTED, what="the page")
+    s.execute(SIGN_IN, token, MEMBER)
+    s.navigate("app://localhost" + path)
+
+    def rows():
+        try:
+            return s.execute(f"return document.querySelectorAll(\"{ROWS}\").length > 0")
+        except WebDriverError:
+            return False  # between two documents
+    wait_for(rows, what=f"the conversation at {path}")
+    return s
+
+
 class ConversationInTheProgram(ServiceCase):
     @classmethod
     def setUpClass(cls):
@@ -161,19 +176,7 @@ class ConversationInTheProgram(ServiceCase):
         return call("POST", f"api/chat-groups/{group}/messages", {"type": "text", "content": text}, token=token)
 
     def open(self, path):
-        s = self.session()
-        s.wait_script(BOOTED, what="the page")
-        s.execute(SIGN_IN, self.member, MEMBER)
-        s.navigate("app://localhost" + path)
-
-        def rows():
-            try:
-                state = s.execute(STATE)
-            except WebDriverError:
-                return False  # between two documents
-            return state and state["rows"] > 0
-        wait_for(rows, what=f"the conversation at {path}")
-        return s
+        return open_conversation(self.session(), self.member, path)
 
     def state(self, s):
         return s.execute(STATE)

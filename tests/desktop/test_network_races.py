@@ -3,21 +3,20 @@ frames 100 ms ± 50 % on their way): a fetch's answer is composed and held on it
 a change happens, then lands, and the change must still show. The member's reply sent while
 reading an older stretch stays once "Jump to latest" lands; another member's deletion
 during an older-page fetch stays once that page lands."""
-from harness import BOOTED, FILL_INPUT, WebDriverError, wait_for
-from local_service import NETWORK, SIGN_IN, ServiceCase, api, network_option, token_for
+from harness import FILL_INPUT, wait_for
+from local_service import NETWORK, ServiceCase, api, network_option, token_for
 from test_chat_scenario import CLICK_BUTTON
+from test_conversation_webkit import ROWS, TO_BOTTOM, open_conversation
 from test_sign_in_tray import MEMBER
 
 OTHER = "bea@brindlemoor.test"
 BIG = 7
 MESSAGES = f"api/chat-groups/{BIG}/messages"
-ROWS = ".cv-scroller [id^='message-']"
 ROW_TEXT = "const r = document.getElementById('message-' + arguments[0]); return r ? r.textContent : null;"
 TEXT_SHOWN = "return document.body.textContent.includes(arguments[0]);"
 JUMP = "return document.querySelector('.ml-jump') !== null;"
 CLICK_JUMP = "document.querySelector('.ml-jump').click();"
 TO_TOP = "document.querySelector('.cv-scroller').scrollTop = 0;"
-TO_BOTTOM = "const el = document.querySelector('.cv-scroller'); el.scrollTop = el.scrollHeight;"
 FIRST_ROW = "const r = document.querySelector(\"" + ROWS + "\"); return r ? Number(r.id.slice(8)) : 0;"
 
 
@@ -37,18 +36,7 @@ class NetworkRacesInTheProgram(ServiceCase):
         super().tearDown()
 
     def open(self, path):
-        s = self.session()
-        s.wait_script(BOOTED, what="the page")
-        s.execute(SIGN_IN, self.member, MEMBER)
-        s.navigate("app://localhost" + path)
-
-        def rows():
-            try:
-                return s.execute(f"return document.querySelectorAll(\"{ROWS}\").length > 0")
-            except WebDriverError:
-                return False  # between two documents
-        wait_for(rows, what=f"the conversation at {path}")
-        return s
+        return open_conversation(self.session(), self.member, path)
 
     def hold_answers(self):
         """Answers to the group's page fetches are composed, then held on their way."""
