@@ -17,12 +17,12 @@ import { queryClient } from '../foundation/query-client';
 import type { ChatGroup, Message, Notification } from '../foundation/schemas';
 import { sessionStore } from '../foundation/session';
 import { serviceCall, setFaults, stopTestService, tokenFor, MEMBER_EMAIL } from '../foundation/testing/test-service';
-import { createMessage, fetchChatGroups, updateNotificationLevel, type MessageCursor } from './api';
+import { createMessage, fetchChatGroups, updateNotificationLevel } from './api';
 import { flattenMessages, resetToLatest } from './cache-editors';
 import { groupsKey, messagesKey, type GroupsData, type MessagesData } from './keys';
 import { useDeleteNotification, useMarkNotificationRead } from './notifications/mutations';
 import { recordSentMessage } from './outbox/record';
-import { fetchMessagesPage, flattenPages, useSetNotificationLevel } from './queries';
+import { flattenPages, messagesQueryOptions, useSetNotificationLevel } from './queries';
 import { disconnectRealtime, getRealtimeClient } from './realtime';
 import { groupChannelName, REALTIME_EVENTS, REALTIME_HANDLERS, type RealtimeEventKey, type SyncContext } from './realtime-events';
 
@@ -95,16 +95,7 @@ async function events(count: number, change: () => Promise<unknown>): Promise<vo
 }
 
 function messagesObserver(around?: number) {
-  return new InfiniteQueryObserver(queryClient, {
-    queryKey: messagesKey(GROUP),
-    initialPageParam: (around === undefined ? {} : { around }) as MessageCursor,
-    queryFn: ({ pageParam, signal }) => fetchMessagesPage(GROUP, pageParam, signal),
-    getPreviousPageParam: (first): MessageCursor | undefined =>
-      first.hasMoreBefore && first.messages[0] ? { before: first.messages[0].id } : undefined,
-    getNextPageParam: (last): MessageCursor | undefined =>
-      last.hasMoreAfter && last.messages.at(-1) ? { after: last.messages.at(-1)!.id } : undefined,
-    staleTime: Infinity,
-  });
+  return new InfiniteQueryObserver(queryClient, messagesQueryOptions(GROUP, around));
 }
 
 const groupsObserver = () =>

@@ -1,6 +1,7 @@
 // The chat's queries: the group lists, one group, a group's message pages and
 // the per-group notification level.
 import {
+  infiniteQueryOptions,
   useInfiniteQuery,
   useMutation,
   useQuery,
@@ -13,7 +14,7 @@ import type { ChatGroup, MessageSlice, NotificationLevel } from '../foundation/s
 import { toast } from '../foundation/toast';
 import { fetchChatGroup, fetchChatGroups, fetchMessages, MESSAGE_PAGE_LIMIT, updateNotificationLevel, type MessageCursor } from './api';
 import { updateGroupInLists } from './cache-editors';
-import { groupKey, groupsKey, messagesKey } from './keys';
+import { groupKey, groupsKey, messagesKey, type MessagesData } from './keys';
 
 export const GROUPS_STALE_MS = 15_000;
 export const GROUPS_POLL_MS = 45_000;
@@ -79,13 +80,12 @@ export async function fetchMessagesPage(
   }
 }
 
-export function useMessages(groupId: number | null | undefined, targetMessageId?: number | null) {
-  const id = groupId ?? 0;
-  return useInfiniteQuery({
-    queryKey: messagesKey(id),
-    enabled: id !== 0,
+/** A group's message pages, the first around `targetMessageId` when given, else the newest. */
+export function messagesQueryOptions(groupId: number, targetMessageId?: number | null) {
+  return infiniteQueryOptions<MessageSlice, Error, MessagesData, ReturnType<typeof messagesKey>, MessageCursor>({
+    queryKey: messagesKey(groupId),
     initialPageParam: (targetMessageId != null ? { around: targetMessageId } : {}) as MessageCursor,
-    queryFn: ({ pageParam, signal }) => fetchMessagesPage(id, pageParam, signal),
+    queryFn: ({ pageParam, signal }) => fetchMessagesPage(groupId, pageParam, signal),
     getPreviousPageParam: (first): MessageCursor | undefined => {
       const oldest = first.messages[0];
       return first.hasMoreBefore && oldest ? { before: oldest.id } : undefined;
@@ -98,6 +98,11 @@ export function useMessages(groupId: number | null | undefined, targetMessageId?
     staleTime: Infinity,
     refetchOnWindowFocus: false,
   });
+}
+
+export function useMessages(groupId: number | null | undefined, targetMessageId?: number | null) {
+  const id = groupId ?? 0;
+  return useInfiniteQuery({ ...messagesQueryOptions(id, targetMessageId), enabled: id !== 0 });
 }
 
 export interface SetNotificationLevelVariables {
