@@ -49,11 +49,16 @@ function pagedQuery(fields: Partial<PagedMessages>): PagedMessages {
 }
 
 const loaded = (from: number, to: number) => range(from, to - from + 1).map((id) => msg(id, 2));
+// A move's rows come a few per frame, fewer the slower each batch was; on a
+// busy machine a move of 80 rows came 3 a frame and took seconds. This test is
+// about the paging: the clock stands still, so every batch is a full one.
+const MOVED = { timeout: 5_000 };
 const rowIds = (container: HTMLElement) => [...container.querySelectorAll('[id^="message-"]')].map((el) => Number(el.id.slice(8)));
 
 beforeEach(() => {
   Element.prototype.scrollTo = vi.fn();
   Element.prototype.scrollIntoView = vi.fn();
+  vi.spyOn(performance, 'now').mockReturnValue(0);
   vi.spyOn(window, 'requestAnimationFrame').mockImplementation((fn) => setTimeout(() => fn(performance.now()), 0) as unknown as number);
 });
 afterEach(() => {
@@ -96,12 +101,12 @@ describe('older pages while the member scrolls up', () => {
     });
     // At the top with 80 rows above: the window moves up to the first row, and the next page is asked for ahead.
     expect(fetched).toHaveBeenCalledTimes(1);
-    await vi.waitFor(() => expect(rowIds(view.container)[0]).toBe(101));
+    await vi.waitFor(() => expect(rowIds(view.container)[0]).toBe(101), MOVED);
     // The member is at the first loaded row while it is still on its way: nothing more is asked for…
     await act(async () => fireEvent.scroll(scroller));
     expect(fetched).toHaveBeenCalledTimes(1);
     // …and once it is here, the window moves into it.
     act(() => landPage(loaded(51, 300)));
-    await vi.waitFor(() => expect(rowIds(view.container)[0]).toBe(51));
+    await vi.waitFor(() => expect(rowIds(view.container)[0]).toBe(51), MOVED);
   });
 });
