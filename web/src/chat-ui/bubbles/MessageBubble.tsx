@@ -44,7 +44,10 @@ export interface MessageBubbleProps extends BubbleCallbacks {
 export const DELETED_TEXT = 'This message was deleted';
 export const UNSUPPORTED_TEXT = 'Unsupported message — update the app to see it.';
 
-function BubbleContent({
+// A row renders again when it starts or ends a run of one sender's messages (a
+// message arriving below, or the row above leaving the window): its content,
+// whose props stay the same, is not rendered again with it.
+const BubbleContent = memo(function BubbleContent({
   message,
   groupId,
   mine,
@@ -90,7 +93,7 @@ function BubbleContent({
       );
     }
   }
-}
+});
 
 function MessageBubbleRow(props: MessageBubbleProps) {
   const { message, myId, mine, first, last, highlighted, nameOf } = props;
