@@ -15,7 +15,9 @@ of the same run, so that a busy machine shows as such:
      this engine draws at that speed with nothing of the list's own work, the run's own
      limit. Live and copy take turns, so that a load on the machine falls on both;
   4. 20 messages a second for 10 s from another member through the service and the
-     realtime server, at the bottom: the rows in the page and the distance from it.
+     realtime server, at the bottom: the rows in the page and the distance from it;
+     then the same on the static copy (a copy of a row added at its end and a smooth
+     scroll to its bottom every 50 ms), the engine's own limit for arrivals.
 
 For every stretch the frames over 50 ms, the 95th percentile of the frame interval
 and the share of frames within 20 ms are printed, beside the idle stretch's.
@@ -27,7 +29,8 @@ read React's commit hook, which a page in the program cannot be given before it 
 
 BUILD is the build folder (default build/); BRINDLEMOOR_PROGRAM, when set, names the
 program instead. --speeds-only skips 1 and 2 and starts from the newest page alone: the
-live list then fetches its older pages as it scrolls, as a member's does.
+live list then fetches its older pages as it scrolls, as a member's does;
+--arrivals-only also skips 3, with 600 loaded (a full window at the bottom).
 With BENCH_PERF=DIR, each fast scroll also runs `perf record` on the page's web process,
 into DIR/<stretch>.data (perf report --sort dso,sym -i ... reads it).
 Prints each figure; not part of the tests.
@@ -42,6 +45,8 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
 SPEEDS_ONLY = "--speeds-only" in sys.argv
+ARRIVALS_ONLY = "--arrivals-only" in sys.argv
+SPEEDS = () if ARRIVALS_ONLY else (1200, 3000, 6000)
 BUILD = ARGS[0] if ARGS else os.path.join(ROOT, "build")
 os.environ.setdefault("BRINDLEMOOR_PROGRAM", os.path.join(BUILD, "src", "brindlemoor"))
 sys.dont_write_bytecode = True
@@ -186,9 +191,29 @@ copy.style.display = show ? '' : 'none';
 live.style.visibility = show ? 'hidden' : '';
 if (show) copy.scrollTop = copy.scrollHeight;
 """
+# Arrivals on the static copy, the engine's own limit for stretch 4: the copy is cut to
+# one copy of the live rows, as many as the list holds; then every 50 ms for
+# arguments[0] ms a copy of one of its rows is added at its end, its oldest row goes, and
+# the copy scrolls to its bottom smoothly, as the list does at the bottom.
+COPY_ARRIVALS = """
+const [ms, done] = [arguments[0], arguments[arguments.length - 1]];
+const copy = document.querySelector('.bench-static-copy');
+while (copy.children.length > 1) copy.lastElementChild.remove();
+copy.scrollTop = copy.scrollHeight;
+const rows = copy.querySelectorAll('.msg-row');
+const began = performance.now();
+let i = 0;
+const timer = setInterval(() => {
+  const row = rows[i++ % rows.length].cloneNode(true);
+  copy.lastElementChild.appendChild(row);
+  copy.querySelector('.msg-row').remove();
+  copy.scrollTo({top: copy.scrollHeight, behavior: 'smooth'});
+  if (performance.now() - began >= ms) { clearInterval(timer); done(true); }
+}, 50);
+"""
 IDLE_MS = 10_000
+ARRIVALS_MS = 10_000
 WHEEL_MS = 15_000
-SPEEDS = (1200, 3000, 6000)
 SPEED_MS = 15_000
 
 
@@ -311,9 +336,11 @@ def main():
         wait_for(lambda: (s.execute(STATE) or {}).get("rows", 0) > 0, timeout=30, what="the conversation")
 
         # 3,000 loaded: up through the older pages, each fetched at the first loaded row.
-        for _ in range(0 if SPEEDS_ONLY else 400):
+        # For the arrivals alone, enough for a full window at the bottom, as after a read-back.
+        to_load = 0 if SPEEDS_ONLY else 600 if ARRIVALS_ONLY else LOADED
+        for _ in range(400 if to_load else 0):
             first = s.execute(STATE)["first"]
-            if len(ids) - ids.index(first) >= LOADED:
+            if len(ids) - ids.index(first) >= to_load:
                 break
             shift(s, "top")
         oldest = s.execute(STATE)["first"]
@@ -335,7 +362,7 @@ def main():
 
         figures = {"idle": frame_figures(idle)}
         # 1. Newest to oldest and back.
-        if not SPEEDS_ONLY:
+        if not (SPEEDS_ONLY or ARRIVALS_ONLY):
             moves_and_wheel(s, ids, oldest, loaded, idle)
 
         # 3. Fast scrolls up, live and on the static copy in turn.
@@ -361,8 +388,9 @@ def main():
                     figures[f"live {speed}"]["rows_up"] = ids.index(first) - ids.index(state["first"]) if first in ids and state["first"] in ids else None
             s.execute(SHOW_COPY, False)
         settle(s)
-        print(f"scrolling up for {SPEED_MS / 1000:.0f} s (static copy: the live rows repeated to {copy_height} px):")
-        print(f"  {'idle at the bottom':<24} {figures_cell(figures['idle'])}")
+        if SPEEDS:
+            print(f"scrolling up for {SPEED_MS / 1000:.0f} s (static copy: the live rows repeated to {copy_height} px):")
+            print(f"  {'idle at the bottom':<24} {figures_cell(figures['idle'])}")
         for speed in SPEEDS:
             live, copy = figures[f"live {speed}"], figures[f"copy {speed}"]
             share = 100.0 * live["within20"] / copy["within20"] if copy["within20"] else 0.0
@@ -400,6 +428,19 @@ def main():
         print(f"  {'':<24} p95 arrivals - idle: {arrivals['p95'] - figures['idle']['p95']:+.1f} ms; "
               f"gaps over 50 ms beyond idle: {arrivals['over50'] - figures['idle']['over50']}")
         figures["arrivals"] = arrivals
+
+        # The same on the static copy.
+        s.execute(SHOW_COPY, True)
+        settle(s)
+        watch(s)
+        s.execute_async(COPY_ARRIVALS, ARRIVALS_MS)
+        settle(s)
+        copy = frame_figures(take(s, "copy arrivals"))
+        s.execute(SHOW_COPY, False)
+        print(f"  {'static copy, 20 rows/s':<24} {figures_cell(copy)}")
+        print(f"  {'':<24} p95 copy - idle: {copy['p95'] - figures['idle']['p95']:+.1f} ms; "
+              f"gaps over 50 ms beyond idle: {copy['over50'] - figures['idle']['over50']}")
+        figures["copy arrivals"] = copy
         if os.environ.get("BENCH_JSON"):
             with open(os.environ["BENCH_JSON"], "w") as out:
                 json.dump(figures, out, indent=1)
