@@ -16,8 +16,8 @@ of the same run, so that a busy machine shows as such:
      limit. Live and copy take turns, so that a load on the machine falls on both;
   4. 20 messages a second for 10 s from another member through the service and the
      realtime server, at the bottom: the rows in the page and the distance from it;
-     then the same on the static copy (a copy of a row added at its end and a smooth
-     scroll to its bottom every 50 ms), the engine's own limit for arrivals.
+     then the same on the static copy (every 50 ms a copy of a row after its last row,
+     its oldest row gone and a smooth scroll to its bottom), the engine's own limit.
 
 For every stretch the frames over 50 ms, the 95th percentile of the frame interval
 and the share of frames within 20 ms are printed, beside the idle stretch's.
@@ -205,8 +205,9 @@ const began = performance.now();
 let i = 0;
 const timer = setInterval(() => {
   const row = rows[i++ % rows.length].cloneNode(true);
-  copy.lastElementChild.appendChild(row);
-  copy.querySelector('.msg-row').remove();
+  const shown = copy.querySelectorAll('.msg-row');
+  shown[shown.length - 1].after(row);
+  shown[0].remove();
   copy.scrollTo({top: copy.scrollHeight, behavior: 'smooth'});
   if (performance.now() - began >= ms) { clearInterval(timer); done(true); }
 }, 50);
@@ -409,19 +410,19 @@ def main():
         watch(s)
         seen = []
         begin = time.monotonic()
-        for i in range(200):
+        for i in range(ARRIVALS_MS // 50):
             call("POST", f"api/chat-groups/{GROUP}/messages", {"type": "text", "content": f"Arrival {i}"}, token=other)
             if i % 5 == 0:
                 seen.append(s.execute(STATE)["rows"])
             time.sleep(max(0.0, begin + (i + 1) * 0.05 - time.monotonic()))
-        rate = 200 / (time.monotonic() - begin)
+        rate = ARRIVALS_MS // 50 / (time.monotonic() - begin)
         last = call("POST", f"api/chat-groups/{GROUP}/messages", {"type": "text", "content": "The last arrival"}, token=other)
         wait_for(lambda: s.execute(STATE)["last"] == last["id"], timeout=30, what="the last arrival")
         settle(s)
         end = s.execute(STATE)
         gaps = take(s, "arrivals")
         arrivals = frame_figures(gaps)
-        print(f"{rate:.1f} arrivals a second for 10 s at the bottom: {min(seen)}..{max(seen + [end['rows']])} rows in the page, "
+        print(f"{rate:.1f} arrivals a second for {ARRIVALS_MS / 1000:.0f} s at the bottom: {min(seen)}..{max(seen + [end['rows']])} rows in the page, "
               f"{end['distance']:.0f} px from the bottom at the end; {gaps_line(gaps, idle)}")
         print(f"  {'arrivals':<24} {figures_cell(arrivals)}")
         print(f"  {'idle at the bottom':<24} {figures_cell(figures['idle'])}")
