@@ -1,11 +1,14 @@
 #include "platform/gtk/gtk_window.hpp"
 
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/system_theme.hpp"
@@ -29,6 +32,54 @@ GObjectPtr<GdkPixbuf> pixbuf_from(const manifest::RgbaImage& image) {
   return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
                                                          static_cast<int>(image.width), static_cast<int>(image.height),
                                                          static_cast<int>(image.width * 4)));
+}
+
+struct ManagerState {
+  bool maximized = false;
+  bool fullscreen = false;
+};
+
+// Whether the window is maximized or fullscreen as the X server holds it now.
+// gtk_window_get_position asks the server for the place the window has now, so
+// a configure event handled late (a busy program, a move and a maximize close
+// together) would read the maximized place while the state event that goes with
+// it still waits in the queue: the state read with the place must be as recent.
+// Answers nothing off X11 (there the toolkit's state and place come together)
+// or when the property cannot be read.
+std::optional<ManagerState> server_state(GtkWindow* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window == nullptr || !GDK_IS_X11_WINDOW(gdk_window)) return std::nullopt;
+  GdkDisplay* display = gdk_window_get_display(gdk_window);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  gdk_x11_display_error_trap_push(display);
+  const int status = XGetWindowProperty(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdk_window),
+                                        gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE"), 0, 64, False,
+                                        XA_ATOM, &type, &format, &count, &remaining, &data);
+  const bool failed = gdk_x11_display_error_trap_pop(display) != 0 || status != Success;
+  const std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
+  if (failed) return std::nullopt;
+  ManagerState state;
+  if (type == None) return state;  // no state set: a normal window
+  if (type != XA_ATOM || format != 32 || data == nullptr) return std::nullopt;
+  const Atom vertical = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_MAXIMIZED_VERT");
+  const Atom horizontal = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  const Atom fullscreen = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_FULLSCREEN");
+  // Format 32 properties come as longs, whatever the width of an atom.
+  const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+  bool vert = false;
+  bool horz = false;
+  for (unsigned long i = 0; i < count; ++i) {
+    vert = vert || atoms[i] == vertical;
+    horz = horz || atoms[i] == horizontal;
+    state.fullscreen = state.fullscreen || atoms[i] == fullscreen;
+  }
+  // As the toolkit counts it: maximized both ways.
+  state.maximized = vert && horz;
+  return state;
 }
 
 }  // namespace
@@ -101,6 +152,13 @@ void GtkShellWindow::destroy() {
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void GtkShellWindow::sync_state_from_server() const {
+  if (auto state = server_state(window_)) {
+    maximized_ = state->maximized;
+    fullscreen_ = state->fullscreen;
+  }
 }
 
 gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -337,6 +395,9 @@ Result<Geometry> GtkShellWindow::geometry() const {
   Geometry g;
   gtk_window_get_position(window_, &g.x, &g.y);
   gtk_window_get_size(window_, &g.width, &g.height);
+  // The place is the server's current one: the state that goes with it is read
+  // after it, so "not maximized" then means the place was taken before any maximize.
+  sync_state_from_server();
   return g;
 }
 

@@ -62,6 +62,8 @@ class GtkShellWindow final : public Window {
   void set_base_icon(const manifest::RgbaImage* icon);
 
  private:
+  /** The maximized and fullscreen state as the server has it now, read with every place taken. */
+  void sync_state_from_server() const;
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
@@ -80,8 +82,9 @@ class GtkShellWindow final : public Window {
   GObjectPtr<GtkCssProvider> background_css_;
   EventSink sink_;
   bool zoom_hotkeys_ = false;
-  bool maximized_ = false;
-  bool fullscreen_ = false;
+  // Set by the toolkit's state events, and read again from the server with each place.
+  mutable bool maximized_ = false;
+  mutable bool fullscreen_ = false;
   bool destroyed_ = false;
   std::optional<Theme> own_theme_;
   std::optional<manifest::RgbaImage> base_icon_;

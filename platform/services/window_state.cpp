@@ -128,10 +128,13 @@ void capture_window_state(const Window& window, std::uint32_t flags, WindowState
   // A withdrawn window reports the place the toolkit would give it next and "not
   // maximized": a hidden window keeps what it had when it was last shown.
   if (!window.is_visible()) return;
+  // The place first, then the state: a window may report the place it has now
+  // with a state it had before, never the other way round.
+  const auto geometry = window.geometry();
   const bool maximized = window.is_maximized();
   const bool fullscreen = window.is_fullscreen();
   if (!maximized && !fullscreen) {
-    if (auto geometry = window.geometry()) {
+    if (geometry) {
       if ((flags & STATE_SIZE) && geometry->width > 0 && geometry->height > 0) {
         state.width = geometry->width;
         state.height = geometry->height;
