@@ -153,8 +153,12 @@ describe('voice notes in Chromium with a stand-in microphone', () => {
     assert.ok(Math.abs(mp4.tracks[0].durationMs - result.durationMs) <= 100, 'the track is as long as the recording says');
     assert.notEqual(result.decodedMs, null, 'the browser decodes the file');
     assert.ok(Math.abs(result.decodedMs - result.durationMs) <= 100, 'the decoded audio is as long as the recording says');
-    // The encoded length follows the samples, which the wall clock only roughly matches.
-    assert.ok(Math.abs(result.durationMs - result.elapsedMs) <= 400, 'about as long as the recording ran');
+    // The encoded length follows the samples, which the wall clock only roughly
+    // matches: at least what was asked for and no more than the time it ran. On a
+    // busy machine that time, taken once the stop has begun, ran 580 ms past the
+    // samples (a late timer, a slow stop) with the file as long as asked for.
+    assert.ok(result.durationMs >= RECORD_MS - 400, 'about as long as asked for');
+    assert.ok(result.durationMs <= result.elapsedMs + 400, 'no longer than the recording ran');
     assert.ok(result.levels >= 10, 'levels every 50 ms');
     assert.ok(result.waveform.length > 0 && result.waveform.length <= 64);
     assert.equal(Math.max(...result.waveform), 100);
