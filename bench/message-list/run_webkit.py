@@ -194,9 +194,10 @@ if (show) copy.scrollTop = copy.scrollHeight;
 # Arrivals on the static copy, the engine's own limit for stretch 4: the copy is cut to
 # one copy of the live rows, as many as the list holds; then every 50 ms for
 # arguments[0] ms a copy of one of its rows is added at its end, its oldest row goes, and
-# the copy scrolls to its bottom smoothly, as the list does at the bottom.
+# the copy scrolls to its bottom smoothly, as the list does at the bottom; one every
+# arguments[1] ms.
 COPY_ARRIVALS = """
-const [ms, done] = [arguments[0], arguments[arguments.length - 1]];
+const [ms, every, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
 const copy = document.querySelector('.bench-static-copy');
 while (copy.children.length > 1) copy.lastElementChild.remove();
 copy.scrollTop = copy.scrollHeight;
@@ -210,10 +211,11 @@ const timer = setInterval(() => {
   shown[0].remove();
   copy.scrollTo({top: copy.scrollHeight, behavior: 'smooth'});
   if (performance.now() - began >= ms) { clearInterval(timer); done(true); }
-}, 50);
+}, every);
 """
 IDLE_MS = 10_000
 ARRIVALS_MS = 10_000
+ARRIVAL_EVERY_MS = 50
 WHEEL_MS = 15_000
 SPEED_MS = 15_000
 
@@ -410,12 +412,13 @@ def main():
         watch(s)
         seen = []
         begin = time.monotonic()
-        for i in range(ARRIVALS_MS // 50):
+        arrivals_sent = ARRIVALS_MS // ARRIVAL_EVERY_MS
+        for i in range(arrivals_sent):
             call("POST", f"api/chat-groups/{GROUP}/messages", {"type": "text", "content": f"Arrival {i}"}, token=other)
             if i % 5 == 0:
                 seen.append(s.execute(STATE)["rows"])
-            time.sleep(max(0.0, begin + (i + 1) * 0.05 - time.monotonic()))
-        rate = ARRIVALS_MS // 50 / (time.monotonic() - begin)
+            time.sleep(max(0.0, begin + (i + 1) * ARRIVAL_EVERY_MS / 1000 - time.monotonic()))
+        rate = arrivals_sent / (time.monotonic() - begin)
         last = call("POST", f"api/chat-groups/{GROUP}/messages", {"type": "text", "content": "The last arrival"}, token=other)
         wait_for(lambda: s.execute(STATE)["last"] == last["id"], timeout=30, what="the last arrival")
         settle(s)
@@ -434,11 +437,11 @@ def main():
         s.execute(SHOW_COPY, True)
         settle(s)
         watch(s)
-        s.execute_async(COPY_ARRIVALS, ARRIVALS_MS)
+        s.execute_async(COPY_ARRIVALS, ARRIVALS_MS, ARRIVAL_EVERY_MS)
         settle(s)
         copy = frame_figures(take(s, "copy arrivals"))
         s.execute(SHOW_COPY, False)
-        print(f"  {'static copy, 20 rows/s':<24} {figures_cell(copy)}")
+        print(f"  {f'static copy, {1000 // ARRIVAL_EVERY_MS} rows/s':<24} {figures_cell(copy)}")
         print(f"  {'':<24} p95 copy - idle: {copy['p95'] - figures['idle']['p95']:+.1f} ms; "
               f"gaps over 50 ms beyond idle: {copy['over50'] - figures['idle']['over50']}")
         figures["copy arrivals"] = copy

@@ -49,15 +49,16 @@ function pagedQuery(fields: Partial<PagedMessages>): PagedMessages {
 }
 
 const loaded = (from: number, to: number) => range(from, to - from + 1).map((id) => msg(id, 2));
-// A move's rows come a few per frame, fewer the slower each batch was; on a
-// busy machine a move of 80 rows came 3 a frame and took seconds. This test is
-// about the paging: the clock stands still, so every batch is a full one.
+// The wait for a move's rows to be in the page.
 const MOVED = { timeout: 5_000 };
 const rowIds = (container: HTMLElement) => [...container.querySelectorAll('[id^="message-"]')].map((el) => Number(el.id.slice(8)));
 
 beforeEach(() => {
   Element.prototype.scrollTo = vi.fn();
   Element.prototype.scrollIntoView = vi.fn();
+  // A move's rows come a few per frame, fewer the slower each batch was; on a
+  // busy machine a move of 80 rows came 3 a frame and took seconds. These tests
+  // are about the paging: the clock stands still, so every batch is a full one.
   vi.spyOn(performance, 'now').mockReturnValue(0);
   vi.spyOn(window, 'requestAnimationFrame').mockImplementation((fn) => setTimeout(() => fn(performance.now()), 0) as unknown as number);
 });
