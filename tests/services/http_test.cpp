@@ -39,6 +39,14 @@ std::uint64_t fnv1a(std::uint64_t hash, std::string_view data) {
 }
 constexpr std::uint64_t FNV_START = 14695981039346656037ull;
 
+// The most a TCP socket of this machine may buffer one way, the last of the three
+// sizes in /proc/sys/net/ipv4/tcp_rmem or tcp_wmem; `fallback` when unreadable.
+std::uint64_t tcp_buffer_max(const char* name, std::uint64_t fallback) {
+  std::ifstream file(std::string("/proc/sys/net/ipv4/") + name);
+  std::uint64_t least = 0, usual = 0, most = 0;
+  return file >> least >> usual >> most ? most : fallback;
+}
+
 // Headers as the page sends them: a sequence of [name, value] pairs.
 json pairs(const std::vector<std::pair<std::string, std::string>>& headers) {
   json list = json::array();
@@ -310,8 +318,12 @@ TEST_F(HttpTest, A100MiBDownloadStreamsAndWaitsForTheReader) {
     if (!stalled_checked && offset > 10 * MIB) {
       // The page stops reading for a while: the transfer waits rather than filling memory.
       std::this_thread::sleep_for(std::chrono::milliseconds(700));
-      // What is still on its way sits in the sockets' buffers, a few MiB on loopback.
-      EXPECT_LT(streamer.sent - offset, 20 * MIB) << "the download ran on without the reader";
+      // What is still on its way sits in the sockets' buffers: at most what the kernel lets
+      // the receiving and the sending socket hold (the receive side grows to 32 MiB on some
+      // kernels; 23 MiB were seen there), the bytes held for the page and one piece.
+      const std::uint64_t in_buffers = tcp_buffer_max("tcp_rmem", 6 * MIB) + tcp_buffer_max("tcp_wmem", 4 * MIB);
+      EXPECT_LT(streamer.sent - offset, in_buffers + MAX_BUFFERED + 256 * 1024)
+          << "the download ran on without the reader";
       stalled_checked = true;
     }
   }
