@@ -145,7 +145,7 @@ function MessageBubbleRow(props: MessageBubbleProps) {
             {partner && <span className="msg-partner-pill">Partner</span>}
           </div>
         )}
-        <div className="msg-bubble-line">
+        <div className={classNames('msg-bubble-line', (reactions.length > 0 || (!deleted && actionsWanted)) && 'msg-bubble-line-anchor')}>
           <div
             className={classNames(
               'msg-bubble',

@@ -47,7 +47,11 @@ export function MessageText({ m, mine, metaTone }: MessageTextProps) {
   return (
     <div className="msg-text">
       {/* Its ::after keeps room on the last line for the time drawn over it. */}
-      <div ref={boxRef} className={classNames('msg-text-body', !expanded && 'msg-text-clamp')} data-meta={metaTexts(m).text}>
+      <div
+        ref={boxRef}
+        className={classNames('msg-text-body', !expanded && 'msg-text-clamp', cut && 'msg-text-cut')}
+        data-meta={metaTexts(m).text}
+      >
         <LinkifiedText
           content={m.content}
           className="selectable"
