@@ -99,6 +99,30 @@ describe('chat bubbles, composer and picker', () => {
     await page.close();
   });
 
+  it("a text's time sits at its foot, on the room its last line keeps for it, and adds no height", async () => {
+    const page = await gallery();
+    const problems = await page.evaluate(() => {
+      const found = [];
+      const texts = document.querySelectorAll('.chat-gallery-pane .msg-text:has(> .msg-meta-inside)');
+      for (const text of texts) {
+        const id = text.closest('.msg-row').id;
+        const body = text.querySelector('.msg-text-body').getBoundingClientRect();
+        const meta = text.querySelector('.msg-meta-inside').getBoundingClientRect();
+        const own = text.getBoundingClientRect();
+        // The room kept on the last line: the body's ::after, as wide as the time.
+        const room = getComputedStyle(text.querySelector('.msg-text-body'), '::after').width;
+        if (Math.abs(meta.right - body.right) > 0.5) found.push(`${id}: right ${meta.right} vs ${body.right}`);
+        if (Math.abs(meta.bottom - (body.bottom + 4)) > 0.5) found.push(`${id}: foot ${meta.bottom} vs ${body.bottom + 4}`);
+        if (Math.abs(own.height - (body.height + 14)) > 0.5) found.push(`${id}: height ${own.height} vs ${body.height + 14}`);
+        if (Math.abs(parseFloat(room) - meta.width) > 0.5) found.push(`${id}: room ${room} for ${meta.width}`);
+      }
+      if (texts.length < 5) found.push(`only ${texts.length} texts`);
+      return found;
+    });
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   it('the actions come with the pointer and with the keyboard, in both themes', async () => {
     mkdirSync(SHOTS, { recursive: true });
     const page = await gallery();
