@@ -110,6 +110,7 @@ function MessageBubbleRow(props: MessageBubbleProps) {
   // them gives the focus back to its button.
   const [actionsWanted, setActionsWanted] = useState(false);
   const wantActions = deleted || actionsWanted ? undefined : () => setActionsWanted(true);
+  const actionsShown = !deleted && actionsWanted;
 
   return (
     <div
@@ -145,7 +146,7 @@ function MessageBubbleRow(props: MessageBubbleProps) {
             {partner && <span className="msg-partner-pill">Partner</span>}
           </div>
         )}
-        <div className={classNames('msg-bubble-line', (reactions.length > 0 || (!deleted && actionsWanted)) && 'msg-bubble-line-anchor')}>
+        <div className={classNames('msg-bubble-line', (actionsShown || reactions.length > 0) && 'msg-bubble-line-anchor')}>
           <div
             className={classNames(
               'msg-bubble',
@@ -161,7 +162,7 @@ function MessageBubbleRow(props: MessageBubbleProps) {
             )}
             <BubbleContent message={message} groupId={props.groupId} mine={mine} onOpenMedia={props.onOpenMedia} />
           </div>
-          {!deleted && actionsWanted && (
+          {actionsShown && (
             <HoverActions message={message} onReactMenu={props.onReactMenu} onReply={props.onReply} onMore={props.onMore} />
           )}
           {reactions.length > 0 && (
