@@ -192,10 +192,9 @@ live.style.visibility = show ? 'hidden' : '';
 if (show) copy.scrollTop = copy.scrollHeight;
 """
 # Arrivals on the static copy, the engine's own limit for stretch 4: the copy is cut to
-# one copy of the live rows, as many as the list holds; then every 50 ms for
+# one copy of the live rows, as many as the list holds; then every arguments[1] ms for
 # arguments[0] ms a copy of one of its rows is added at its end, its oldest row goes, and
-# the copy scrolls to its bottom smoothly, as the list does at the bottom; one every
-# arguments[1] ms.
+# the copy scrolls to its bottom smoothly, as the list does at the bottom.
 COPY_ARRIVALS = """
 const [ms, every, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
 const copy = document.querySelector('.bench-static-copy');
