@@ -123,6 +123,54 @@ describe('chat bubbles, composer and picker', () => {
     await page.close();
   });
 
+  it('a long name is cut, with its ellipsis, only while it does not fit; long words break inside their bubble', async () => {
+    const page = await gallery({ width: 1280, height: 900 });
+    await row(page, 123).waitFor();
+    const look = () =>
+      page.evaluate(() => {
+        const right = (element) => element.getBoundingClientRect().right;
+        const names = [...document.querySelectorAll('.chat-gallery-pane .msg-sender-name-text')].map((name) => ({
+          id: name.closest('.msg-row').id,
+          clipped: getComputedStyle(name).overflow === 'hidden',
+          whole: name.scrollWidth <= name.clientWidth,
+          inside: right(name.closest('.msg-sender')) <= right(name.closest('.msg-column')) + 0.5,
+        }));
+        const words = [123, 124].map((id) => {
+          const bubble = document.querySelector(`.chat-gallery-pane #message-${id} .msg-bubble`);
+          const body = bubble.querySelector('.msg-text-body');
+          const media = bubble.querySelector('.msg-media-frame');
+          return {
+            id,
+            wraps: body.scrollWidth <= body.clientWidth,
+            inside: right(bubble) <= right(bubble.closest('.msg-column')) + 0.5,
+            // The media's frame keeps 3 px on each side.
+            asWideAsMedia: media ? bubble.getBoundingClientRect().width - media.getBoundingClientRect().width <= 6.5 : null,
+          };
+        });
+        return { names, words };
+      });
+    const namesAre = (names, long) =>
+      names.map((name) => ({ ...name, clipped: name.id === 'message-123' && long, whole: !(name.id === 'message-123' && long), inside: true }));
+    const words = [
+      { id: 123, wraps: true, inside: true, asWideAsMedia: null },
+      { id: 124, wraps: true, inside: true, asWideAsMedia: true },
+    ];
+
+    // Wide, every name shows whole and none is a clipping box; narrow, the long one is cut.
+    let seen = await look();
+    assert.ok(seen.names.length >= 3);
+    assert.deepEqual(seen.names, namesAre(seen.names, false));
+    assert.deepEqual(seen.words, words);
+    await page.setViewportSize({ width: 420, height: 900 });
+    await page.locator('#message-123 .msg-sender-name-cut').waitFor({ timeout: WAIT_MS });
+    seen = await look();
+    assert.deepEqual(seen.names, namesAre(seen.names, true));
+    assert.deepEqual(seen.words, words);
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await page.locator('#message-123 .msg-sender-name-cut').waitFor({ state: 'detached', timeout: WAIT_MS });
+    await page.close();
+  });
+
   it('the actions come with the pointer and with the keyboard, in both themes', async () => {
     mkdirSync(SHOTS, { recursive: true });
     const page = await gallery();

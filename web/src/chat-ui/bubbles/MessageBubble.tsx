@@ -6,7 +6,6 @@ import { classNames } from '../../foundation/format';
 import { profileCardTrigger } from '../../foundation/profile-card';
 import type { Message } from '../../foundation/schemas';
 import { Avatar } from '../../foundation/ui/Avatar';
-import { NameWithBadge } from '../../foundation/ui/MemberBadge';
 import { safeHttpUrl } from '../../foundation/url-safety';
 import { VoiceNoteBubble } from '../composer/VoiceNoteBubble';
 import { StruckCircleIcon } from './bubble-icons';
@@ -17,6 +16,7 @@ import { MessageMeta } from './MessageMeta';
 import { MessageText } from './MessageText';
 import { ReactionChips } from './ReactionChips';
 import { ReplyQuote } from './ReplyQuote';
+import { SenderName } from './SenderName';
 import './bubbles.css';
 
 /** What a bubble does on the member's actions: the same for every row of a conversation. */
@@ -104,8 +104,6 @@ function MessageBubbleRow(props: MessageBubbleProps) {
   const mentioned = !mine && !deleted && mentionsUser(message.content, myId);
   const reactions = deleted ? [] : (message.reactions ?? []);
   const media = kind === 'image' || kind === 'video';
-  // The name is the button's text, which names it.
-  const nameTrigger = { ...profileCardTrigger(sender), 'aria-label': undefined };
   // Once wanted, the actions stay for the row's lifetime: a menu opened from
   // them gives the focus back to its button.
   const [actionsWanted, setActionsWanted] = useState(false);
@@ -140,9 +138,7 @@ function MessageBubbleRow(props: MessageBubbleProps) {
       <div className="msg-column">
         {!mine && first && (
           <div className="msg-sender">
-            <button className="msg-sender-name" {...nameTrigger}>
-              <NameWithBadge name={sender.name} emberline={sender.has_emberline} />
-            </button>
+            <SenderName sender={sender} />
             {partner && <span className="msg-partner-pill">Partner</span>}
           </div>
         )}

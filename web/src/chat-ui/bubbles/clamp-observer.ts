@@ -1,9 +1,9 @@
-// One ResizeObserver for every message text on the page. It decides each
-// text's clamp after layout and before paint, with every text that was mounted
-// or resized in the same frame: the reads find layout done, and the clamps that
-// change render together in one commit instead of forcing a layout per row.
-// A clamp must also follow the pane and the window when they are resized, not
-// only when its row renders again.
+// One ResizeObserver for every message text and sender name on the page. It
+// decides each text's clamp and each name's cut after layout and before paint,
+// with every one that was mounted or resized in the same frame: the reads find
+// layout done, and the changes render together in one commit instead of
+// forcing a layout per row. Both must also follow the pane and the window when
+// they are resized, not only when their row renders again.
 import { flushSync } from 'react-dom';
 
 /** Measures the element again; true when what it shows changed (for the listeners below). */

@@ -18,6 +18,8 @@ export interface GalleryMedia {
 const ANN = { id: 1, name: 'Ann Lee', has_emberline: true };
 const BO = { id: 2, name: 'Bo Ray', is_partner: true };
 const ME = { id: GALLERY_ME, name: 'Mo Reed' };
+const LONG_NAMED = { id: 6, name: 'Wilhelmina Ravensworth-Okonkwo of the Dinner Committee', has_emberline: true };
+const UNBROKEN_URL = 'https://orrinfold-community.example/gallery/winter-dinner-2026/upstairs-room/the-whole-evening';
 
 const at = (minute: number) => `2026-03-01T10:${String(minute).padStart(2, '0')}:00.000Z`;
 
@@ -173,6 +175,9 @@ export function galleryMessages(media: GalleryMedia): Message[] {
     },
     { id: 116, user: ANN, is_deleted: true, content: null, created_at: at(20) },
     { id: 117, user: { id: 5, name: null }, content: null, created_at: at(21) },
+    // A name too long for a narrow pane, and words without a place to break.
+    { id: 123, user: LONG_NAMED, content: `Photos: ${UNBROKEN_URL}`, created_at: at(22) },
+    { id: 124, user: LONG_NAMED, type: 'image', media_url: media.photo, width: 640, height: 480, content: UNBROKEN_URL, created_at: at(23) },
   ];
   const messages = records.map((record) => messageSchema.parse({ chat_group_id: 1, reactions: [], ...record }));
   // A kind this version does not know; the schema reads unknown types as text, so it is set afterwards.

@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import type { ReactNode, Ref } from 'react';
 import { classNames } from '../format';
 import './widgets.css';
 
@@ -21,14 +21,20 @@ export interface NameWithBadgeProps {
   emberline?: boolean | null;
   className?: string;
   nameClassName?: string;
+  /** The name's own element, for a caller that measures it. */
+  nameRef?: Ref<HTMLSpanElement>;
   onGold?: boolean;
   children?: ReactNode;
 }
 
-export function NameWithBadge({ name, emberline, className, nameClassName, onGold, children }: NameWithBadgeProps) {
+export function NameWithBadge({ name, emberline, className, nameClassName, nameRef, onGold, children }: NameWithBadgeProps) {
   return (
     <span className={classNames('ui-name-badge', className)}>
-      {children ?? <span className={classNames('ui-name-badge-name', nameClassName)}>{name || 'Member'}</span>}
+      {children ?? (
+        <span ref={nameRef} className={classNames('ui-name-badge-name', nameClassName)}>
+          {name || 'Member'}
+        </span>
+      )}
       {emberline && <MemberBadge onGold={onGold} />}
     </span>
   );
