@@ -1,6 +1,7 @@
 """The chat bubbles and the composer in the real program's WebKit: a message of
-twenty lines stays whole and one of twenty-one is cut until "Read more"; a cut
-follows the window when it is resized (nothing renders the rows again then); a link
+twenty lines stays whole and one of twenty-one is cut until "Read more"; a cut,
+and a long sender name's ellipsis, follow the window when it is resized (nothing
+renders the rows again then); a link
 preview with an address that is not a web page shows no card; a row's actions come
 with the pointer and with the keyboard; the composer grows with its text to its
 limit and then scrolls.
@@ -37,6 +38,11 @@ LINES = """
 const box = document.querySelector('#message-' + arguments[0] + ' .msg-text-body');
 const line = parseFloat(getComputedStyle(box).lineHeight);
 return {lines: Math.round(box.clientHeight / line), hidden: box.scrollHeight - box.clientHeight};
+"""
+# Each sender name: clipped (a box of its own), and shown whole.
+NAMES = """
+return [...document.querySelectorAll('.chat-gallery-pane .msg-sender-name-text')].map(n => [
+  n.closest('.msg-row').id, getComputedStyle(n).overflow === 'hidden', n.scrollWidth <= n.clientWidth]);
 """
 # Types into a text area the way React sees it, then reads its box.
 FILL = """
@@ -136,12 +142,20 @@ class ChatBubblesWebKit(DesktopTestCase):
         self.screenshot("webkit-bubbles-rings-dark.png")
 
     def test_a_cut_follows_the_window(self):
+        """A text's clamp and a long sender name's ellipsis; no other name is ever clipped."""
         s = self.gallery(width=1500)
+        names = lambda: {row: (clipped, whole) for row, clipped, whole in s.execute(NAMES)}
+        wide = names()
+        self.assertGreaterEqual(len(wide), 3)
+        self.assertEqual(set(wide.values()), {(False, True)})
         self.assertEqual(s.execute(READ_MORE, 103), 0)
         s.set_window_rect(width=900, height=1000)
         wait_for(lambda: s.execute(READ_MORE, 103) == 1, what="the narrowed text to be cut")
+        wait_for(lambda: names().get("message-123") == (True, False), what="the long name to be cut")
+        self.assertEqual({row for row, seen in names().items() if seen != (False, True)}, {"message-123"})
         s.set_window_rect(width=1500, height=1000)
         wait_for(lambda: s.execute(READ_MORE, 103) == 0, what="the widened text to be whole")
+        wait_for(lambda: names() == wide, what="the long name to be whole")
 
     def test_previews_only_for_web_addresses(self):
         s = self.gallery()
