@@ -50,6 +50,18 @@ class WindowState(DesktopTestCase):
         item.menu().click_text("Quit Brindlemoor")
         self.assertEqual(program.wait(timeout=PATIENCE), 0)
 
+    def seen_by_program(self, item):
+        """Returns once the program has handled the X events that came before this call.
+
+        A member maximizes long after the program has seen a move; this test does
+        both within milliseconds, and a busy program would then read the place only
+        when the window is maximized already (the server keeps no earlier place). The
+        program's main loop answers the tray item's calls and handles one pending X
+        event in each of its turns, so three answers cover the one or two configure
+        events a move brings."""
+        for _ in range(3):
+            item.tooltip_title()
+
     def maximize(self, window):
         # As the window's title bar button would: a request to the window manager.
         Gdk.init([])
@@ -62,6 +74,7 @@ class WindowState(DesktopTestCase):
         program, item = self.start()
         window = wait_for(visible_windows, what="the window")[0]
         subprocess.run(["xdotool", "windowmove", "--sync", window, "130", "90"], check=True, timeout=10)
+        self.seen_by_program(item)
         self.maximize(window)
         subprocess.run([X11_CLOSE, window], check=True, timeout=10)
         wait_for(lambda: not visible_windows(), what="the window to hide to the tray")
